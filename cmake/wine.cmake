@@ -31,16 +31,19 @@ endif()
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(WINE_ENV ${PROJECT_BINARY_DIR}/wine-env)
 set(WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
+set(WINE_TEST ${PROJECT_BINARY_DIR}/wine-test)
 # wine-env: the prefix's environment; wine-run: a Windows program in it;
-# wine-prefix, wine-start, wine-stop: create the prefix, start and stop its server.
-foreach(_script wine-env wine-run wine-prefix wine-start wine-stop)
+# wine-test: a test program in it, run once more if Wine failed before the
+# test started; wine-prefix, wine-start, wine-stop: create the prefix, start
+# and stop its server.
+foreach(_script wine-env wine-run wine-test wine-prefix wine-start wine-stop)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${_script}.in ${PROJECT_BINARY_DIR}/${_script} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_RUN})
 
 add_custom_command(OUTPUT ${WINE_PREFIX}/.complete
   COMMAND ${PROJECT_BINARY_DIR}/wine-prefix
+  DEPENDS ${PROJECT_BINARY_DIR}/wine-prefix
   COMMENT "Creating the Wine prefix ${WINE_PREFIX}"
   VERBATIM)
 add_custom_target(wine_prefix DEPENDS ${WINE_PREFIX}/.complete)

@@ -23,4 +23,7 @@ for preset in x86 x64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
     ctest --preset "$preset"
+    # Name the tests that passed only after Wine failed to start them once.
+    awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 } /^retried: / { print "  " test ": " $0 }' \
+        "build/$preset/Testing/Temporary/LastTest.log" 2>/dev/null || true
 done

@@ -3,10 +3,12 @@
 //
 //   debug-capture.exe <record-file> <program> [arguments...]
 //
-// The program inherits this process's standard handles. The record file gets
-// one line per OutputDebugString call, with backslash, CR and LF escaped as
-// \\, \r and \n, and then "exit=<status>". The program's exit status is
-// returned.
+// The program inherits this process's standard handles. The record file gets,
+// as they happen, "started=yes" once the program reaches its entry point, one
+// line per OutputDebugString call, with backslash, CR and LF escaped as \\,
+// \r and \n, and last "exit=<status>". A record without "started=yes" means
+// Wine ended the process while starting it, before any of the program's own
+// code ran. The program's exit status is returned.
 #include <windows.h>
 
 #include <cstdio>
@@ -81,6 +83,66 @@ std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// A one-time breakpoint on the program's entry point: the first instruction
+// of the program's own code, reached once Wine has loaded and started it.
+class EntryBreakpoint {
+public:
+    bool Arm(HANDLE process, void* address)
+    {
+        constexpr BYTE kInt3 = 0xCC;
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process, address, &original_, 1, &done) || done != 1 ||
+            !WriteProcessMemory(process, address, &kInt3, 1, &done) || done != 1) {
+            return false;
+        }
+        FlushInstructionCache(process, address, 1);
+        address_ = address;
+        return true;
+    }
+
+    bool IsHit(const EXCEPTION_RECORD& exception) const
+    {
+        return address_ != nullptr && exception.ExceptionCode == EXCEPTION_BREAKPOINT &&
+               exception.ExceptionAddress == address_;
+    }
+
+    // Puts the original byte back and lets the thread run the entry point's
+    // instruction as if the breakpoint had never been there.
+    bool Disarm(HANDLE process, DWORD threadId)
+    {
+        SIZE_T done = 0;
+        const bool restored = WriteProcessMemory(process, address_, &original_, 1, &done) && done == 1;
+        FlushInstructionCache(process, address_, 1);
+        const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
+        bool rewound = false;
+        if (thread != nullptr) {
+            CONTEXT context{};
+            context.ContextFlags = CONTEXT_CONTROL;
+            if (GetThreadContext(thread, &context)) {
+#if defined(_WIN64)
+                context.Rip = reinterpret_cast<DWORD64>(address_);
+#else
+                context.Eip = reinterpret_cast<DWORD>(address_);
+#endif
+                rewound = SetThreadContext(thread, &context) != FALSE;
+            }
+            CloseHandle(thread);
+        }
+        address_ = nullptr;
+        return restored && rewound;
+    }
+
+private:
+    void* address_ = nullptr;
+    BYTE original_ = 0;
+};
+
+void RecordLine(FILE* record, const std::string& line)
+{
+    fprintf(record, "%s\n", line.c_str());
+    fflush(record);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -94,16 +156,23 @@ int wmain(int argc, wchar_t** argv)
         commandLine += (i > 2 ? L" " : L"") + QuoteArgument(argv[i]);
     }
 
+    FILE* record = _wfopen(argv[1], L"wb");
+    if (record == nullptr) {
+        fputs("debug-capture: cannot write the record file\n", stderr);
+        return 2;
+    }
+
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
                         nullptr, &startup, &process)) {
         fprintf(stderr, "debug-capture: cannot start the program (error %lu)\n", GetLastError());
+        fclose(record);
         return 2;
     }
 
-    std::vector<std::string> writes;
+    EntryBreakpoint entry;
     DWORD exitCode = 0;
     for (bool running = true; running;) {
         DEBUG_EVENT event{};
@@ -113,11 +182,14 @@ int wmain(int argc, wchar_t** argv)
         DWORD continueStatus = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         case OUTPUT_DEBUG_STRING_EVENT:
-            writes.push_back(ReadDebugString(process.hProcess, event.u.DebugString));
+            RecordLine(record, Escape(ReadDebugString(process.hProcess, event.u.DebugString)));
             break;
         case CREATE_PROCESS_DEBUG_EVENT:
             if (event.u.CreateProcessInfo.hFile != nullptr) {
                 CloseHandle(event.u.CreateProcessInfo.hFile);
+            }
+            if (!entry.Arm(process.hProcess, reinterpret_cast<void*>(event.u.CreateProcessInfo.lpStartAddress))) {
+                fprintf(stderr, "debug-capture: cannot set the entry breakpoint (error %lu)\n", GetLastError());
             }
             break;
         case LOAD_DLL_DEBUG_EVENT:
@@ -126,8 +198,16 @@ int wmain(int argc, wchar_t** argv)
             }
             break;
         case EXCEPTION_DEBUG_EVENT:
-            // Only the loader's initial breakpoint is ours to handle.
-            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+            if (entry.IsHit(event.u.Exception.ExceptionRecord)) {
+                if (entry.Disarm(process.hProcess, event.dwThreadId)) {
+                    RecordLine(record, "started=yes");
+                } else {
+                    fprintf(stderr, "debug-capture: cannot resume at the entry point (error %lu)\n",
+                            GetLastError());
+                }
+            } else if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                // Only breakpoints are ours to handle; the loader raises one
+                // before the program starts.
                 continueStatus = DBG_EXCEPTION_NOT_HANDLED;
             }
             break;
@@ -143,14 +223,6 @@ int wmain(int argc, wchar_t** argv)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    FILE* record = _wfopen(argv[1], L"wb");
-    if (record == nullptr) {
-        fputs("debug-capture: cannot write the record file\n", stderr);
-        return 2;
-    }
-    for (const std::string& write : writes) {
-        fprintf(record, "%s\n", Escape(write).c_str());
-    }
     fprintf(record, "exit=%ld\n", static_cast<long>(exitCode));
     fclose(record);
     return static_cast<int>(exitCode);

@@ -20,14 +20,33 @@ register_card() { wine regsvr32 /s halvenor-emu.dll || fail "regsvr32 failed"; }
 unregister_card() { wine regsvr32 /u /s halvenor-emu.dll || fail "regsvr32 /u failed"; }
 set_fault() { wine reg add "$state_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null || fail "reg add $1"; }
 
-# Runs the tool under the debug-output recorder; leaves stdout.txt,
-# debug.txt (one escaped write per line) and the status in $status.
-run_tool() {
+# Runs the tool once under the debug-output recorder; true when the tool
+# reached its entry point, false when Wine ended the process before that.
+run_tool_once() {
+    rm -f "$out/debug.txt"
     wine debug-capture.exe "tests\\e2e\\out\\$case\\debug.txt" halvenor-fix.exe "$@" \
         >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null
+    grep -qx 'started=yes' "$out/debug.txt" 2>/dev/null
+}
+
+# Runs the tool, once more if Wine failed before the tool started; leaves
+# stdout.txt, trace.txt (the tool's debugger writes, one escaped write per
+# line), released.txt and the status in $status.
+run_tool() {
+    if ! run_tool_once "$@"; then
+        echo "retried: the Wine process ended before halvenor-fix.exe started"
+        if ! run_tool_once "$@"; then
+            fail "the Wine process ended before halvenor-fix.exe started, twice: Wine failed, not the tool"
+            finish
+        fi
+    fi
+    touch "$out/debug.txt"
     status=$(sed -n 's/^exit=//p' "$out/debug.txt")
+    if grep -qx 'started=yes' "$out/debug.txt" && [ -z "$status" ]; then
+        fail "debug-capture ended without recording the tool's exit status"
+    fi
     # The emulated filter's release is the card's own note, not the tool's trace.
-    grep -v -e '^exit=' -e '^halvenor-emu: ' "$out/debug.txt" >"$out/trace.txt"
+    grep -v -e '^exit=' -e '^started=' -e '^halvenor-emu: ' "$out/debug.txt" >"$out/trace.txt"
     grep -c '^halvenor-emu: filter released' "$out/debug.txt" >"$out/released.txt"
 }
 
@@ -62,6 +81,13 @@ expect_register() {
     local value
     value=$(register_value "$1")
     [ "$value" = "$2" ] || fail "register $1 is '${value}', expected $2"
+}
+
+# Puts the card back and ends the case with its verdict.
+finish() {
+    reset_card
+    [ "$failures" -eq 0 ] && echo "PASS: $case" || { echo "stderr of the last run:"; cat "$out/stderr.txt"; }
+    exit $((failures > 0))
 }
 
 fixed="TSSTATEM = 40\r\nTSSTATEM = 41\r\nTSSYNC = 0A\r\nTSSYNC = 1A\r\n"
@@ -146,7 +172,4 @@ first_write_fails)
     fail "unknown case $case"
     ;;
 esac
-reset_card
-
-[ "$failures" -eq 0 ] && echo "PASS: $case" || { echo "stderr of the last run:"; cat "$out/stderr.txt"; }
-exit $((failures > 0))
+finish
