@@ -1,0 +1,12 @@
+# Run by cpack with the installed files staged in CPACK_TEMPORARY_DIRECTORY:
+# makes the zip with its entries in a fixed order, which an archive of the
+# staged directory would take from the file system's listing.
+set(_zip ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+execute_process(
+  COMMAND ${CPACK_HALVENOR_CMAKE} -E tar cf ${_zip} --format=zip -- ${CPACK_HALVENOR_ZIP_ENTRIES}
+  WORKING_DIRECTORY ${CPACK_TEMPORARY_DIRECTORY}
+  RESULT_VARIABLE _result)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "cannot make ${_zip}")
+endif()
+set(CPACK_EXTERNAL_BUILT_PACKAGES ${_zip})

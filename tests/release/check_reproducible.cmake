@@ -1,0 +1,67 @@
+cmake_minimum_required(VERSION 3.25)
+# The release is reproducible: a copy of the sources at another path, built
+# and packaged on its own with the same SOURCE_DATE_EPOCH, gives the same
+# SHA256SUMS, byte for byte, as this tree's package.
+#
+#   cmake -DSOURCE_DIR=<sources> -DBINARY_DIR=<this tree> -DEPOCH=<SOURCE_DATE_EPOCH>
+#         -P check_reproducible.cmake
+set(work ${BINARY_DIR}/tests/release/elsewhere)
+set(copy ${work}/halvenor-fix-copy)
+file(REMOVE_RECURSE ${work})
+
+# The sources as they stand, without build trees or version control: the files
+# git knows of or would add, or, outside a git work tree, every top-level entry
+# but build trees and .git.
+find_package(Git QUIET)
+set(files "")
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} ls-files --cached --others --exclude-standard
+    OUTPUT_VARIABLE files RESULT_VARIABLE rc ERROR_QUIET)
+  if(rc EQUAL 0)
+    string(REPLACE "\n" ";" files "${files}")
+  else()
+    set(files "")
+  endif()
+endif()
+if(files)
+  foreach(file IN LISTS files)
+    if(EXISTS ${SOURCE_DIR}/${file} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${file})
+      get_filename_component(directory ${copy}/${file} DIRECTORY)
+      file(COPY ${SOURCE_DIR}/${file} DESTINATION ${directory})
+    endif()
+  endforeach()
+else()
+  file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/.[!.]*)
+  list(FILTER entries EXCLUDE REGEX "^(build.*|\\.git)$")
+  foreach(entry IN LISTS entries)
+    file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${copy})
+  endforeach()
+endif()
+
+# Configured, built and packaged as the release is, without the tests.
+function(step what)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} ${ARGN}
+    WORKING_DIRECTORY ${copy} RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed in ${copy}:\n${output}")
+  endif()
+endfunction()
+step("configuring the copy" ${CMAKE_COMMAND} --preset x86 -DBUILD_TESTING=OFF)
+step("building the copy" ${CMAKE_COMMAND} --build --preset x86)
+step("packaging the copy" ${CMAKE_CPACK_COMMAND} --preset release)
+
+file(READ ${BINARY_DIR}/SHA256SUMS here)
+file(READ ${copy}/build/x86/SHA256SUMS there)
+if(NOT here STREQUAL there)
+  file(GLOB package RELATIVE ${BINARY_DIR} ${BINARY_DIR}/halvenor-fix-*-win32.zip)
+  set(differences "")
+  foreach(file halvenor-fix.exe ${package})
+    execute_process(COMMAND cmp -l ${BINARY_DIR}/${file} ${copy}/build/x86/${file} OUTPUT_VARIABLE bytes ERROR_QUIET)
+    string(SUBSTRING "${bytes}" 0 400 bytes)
+    string(APPEND differences "${file} (offset, octal bytes here and there):\n${bytes}\n")
+  endforeach()
+  message(FATAL_ERROR "The copy at ${copy} does not build the same release.\n"
+    "Here:\n${here}There:\n${there}${differences}")
+endif()
+file(REMOVE_RECURSE ${work})
+message(STATUS "A copy at another path built the same release:\n${here}")
