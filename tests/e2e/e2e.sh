@@ -40,11 +40,8 @@ run_tool() {
             finish
         fi
     fi
-    touch "$out/debug.txt"
     status=$(sed -n 's/^exit=//p' "$out/debug.txt")
-    if grep -qx 'started=yes' "$out/debug.txt" && [ -z "$status" ]; then
-        fail "debug-capture ended without recording the tool's exit status"
-    fi
+    [ -n "$status" ] || fail "debug-capture ended without recording the tool's exit status"
     # The emulated filter's release is the card's own note, not the tool's trace.
     grep -v -e '^exit=' -e '^started=' -e '^halvenor-emu: ' "$out/debug.txt" >"$out/trace.txt"
     grep -c '^halvenor-emu: filter released' "$out/debug.txt" >"$out/released.txt"
