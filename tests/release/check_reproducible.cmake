@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # and packaged on its own with the same SOURCE_DATE_EPOCH, gives the same
 # SHA256SUMS, byte for byte, as this tree's package.
 #
-#   cmake -DSOURCE_DIR=<sources> -DBINARY_DIR=<this tree> -DEPOCH=<SOURCE_DATE_EPOCH>
-#         -P check_reproducible.cmake
+#   cmake -DSOURCE_DIR=<sources> -DBINARY_DIR=<this tree> -DPACKAGE=<zip name>
+#         -DEPOCH=<SOURCE_DATE_EPOCH> -P check_reproducible.cmake
 set(work ${BINARY_DIR}/tests/release/elsewhere)
 set(copy ${work}/halvenor-fix-copy)
 file(REMOVE_RECURSE ${work})
@@ -53,9 +53,8 @@ step("packaging the copy" ${CMAKE_CPACK_COMMAND} --preset release)
 file(READ ${BINARY_DIR}/SHA256SUMS here)
 file(READ ${copy}/build/x86/SHA256SUMS there)
 if(NOT here STREQUAL there)
-  file(GLOB package RELATIVE ${BINARY_DIR} ${BINARY_DIR}/halvenor-fix-*-win32.zip)
   set(differences "")
-  foreach(file halvenor-fix.exe ${package})
+  foreach(file halvenor-fix.exe ${PACKAGE})
     execute_process(COMMAND cmp -l ${BINARY_DIR}/${file} ${copy}/build/x86/${file} OUTPUT_VARIABLE bytes ERROR_QUIET)
     string(SUBSTRING "${bytes}" 0 400 bytes)
     string(APPEND differences "${file} (offset, octal bytes here and there):\n${bytes}\n")
