@@ -1,22 +1,46 @@
 cmake_minimum_required(VERSION 3.25)
-# The executable carries its manifest (asInvoker, no UI access) and its
-# version information.
+# The executable carries its manifest (its own assembly name, asInvoker, no UI
+# access) and its version information, which names LICENSE's copyright holder.
+#
+#   cmake -DEXE=<exe> -DVERSION=<version> -DLICENSE=<LICENSE> -P check_resources.cmake
 file(READ ${EXE} hex HEX)
 
-function(expect_bytes what text encoding)
-  if(encoding STREQUAL "UTF-16LE")
-    string(HEX "${text}" ascii)
-    string(REGEX REPLACE "(..)" "\\100" pattern "${ascii}")
-  else()
-    string(HEX "${text}" pattern)
-  endif()
+function(utf16_hex text out)
+  string(HEX "${text}" ascii)
+  string(REGEX REPLACE "(..)" "\\100" wide "${ascii}")
+  set(${out} "${wide}" PARENT_SCOPE)
+endfunction()
+
+function(expect_bytes what text)
+  string(HEX "${text}" pattern)
   string(FIND "${hex}" "${pattern}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${EXE}: ${what} not found (${text})")
   endif()
 endfunction()
 
-expect_bytes("manifest execution level" [[<requestedExecutionLevel level="asInvoker" uiAccess="false"/>]] ASCII)
-expect_bytes("file description" "Halvenor HD register fix" UTF-16LE)
-expect_bytes("product version" "${VERSION}" UTF-16LE)
-expect_bytes("original file name" "halvenor-fix.exe" UTF-16LE)
+# A version resource string: the key, NUL-terminated, padding to four bytes,
+# then the value, NUL-terminated, all UTF-16LE.
+function(expect_version_string key value)
+  utf16_hex("${key}" key_hex)
+  utf16_hex("${value}" value_hex)
+  foreach(padding "" "0000")
+    string(FIND "${hex}" "${key_hex}0000${padding}${value_hex}0000" at)
+    if(NOT at EQUAL -1)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${EXE}: version resource has no ${key} \"${value}\"")
+endfunction()
+
+file(STRINGS ${LICENSE} copyright REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" holder "${copyright}")
+
+expect_bytes("manifest execution level" [[<requestedExecutionLevel level="asInvoker" uiAccess="false"/>]])
+expect_bytes("manifest assembly name" [[<assemblyIdentity type="win32" name="halvenor-fix" ]])
+expect_version_string(CompanyName "${holder}")
+expect_version_string(LegalCopyright "${copyright}")
+expect_version_string(FileDescription "Halvenor HD register fix (TSSTATEM, TSSYNC)")
+expect_version_string(ProductName "Halvenor HD register fix")
+expect_version_string(ProductVersion "${VERSION}")
+expect_version_string(OriginalFilename "halvenor-fix.exe")
