@@ -1,20 +1,26 @@
 # Text files for Windows users, made from the project's own texts.
 
-# Sets <out> to the text of <file> between the line that starts with
-# <begin> (after the end of that comment) and <end>.
-function(read_marked_section file begin end out)
-  file(READ ${file} text)
-  string(FIND "${text}" "${begin}" first)
-  string(FIND "${text}" "${end}" last)
+# Sets <out> to the README's text for Windows users: the one ```text block
+# between the comments "<!-- README.txt begins" and "<!-- README.txt ends -->"
+# of <readme>, without its fence lines.
+function(read_windows_readme readme out)
+  file(READ ${readme} text)
+  string(FIND "${text}" "<!-- README.txt begins" first)
+  string(FIND "${text}" "<!-- README.txt ends -->" last)
   if(first EQUAL -1 OR last EQUAL -1 OR last LESS first)
-    message(FATAL_ERROR "${file} has no section between \"${begin}\" and \"${end}\"")
+    message(FATAL_ERROR "${readme} has no section between \"<!-- README.txt begins\" and \"<!-- README.txt ends -->\"")
   endif()
-  string(SUBSTRING "${text}" ${first} -1 rest)
-  string(FIND "${rest}" "-->\n" close)
-  math(EXPR start "${first} + ${close} + 4")
-  math(EXPR length "${last} - ${start}")
-  string(SUBSTRING "${text}" ${start} ${length} section)
-  set(${out} "${section}" PARENT_SCOPE)
+  math(EXPR length "${last} - ${first}")
+  string(SUBSTRING "${text}" ${first} ${length} section)
+  string(FIND "${section}" "\n```text\n" open)
+  string(FIND "${section}" "\n```\n" close REVERSE)
+  if(open EQUAL -1 OR close EQUAL -1 OR close LESS open)
+    message(FATAL_ERROR "${readme}: the README.txt section is not one ```text block")
+  endif()
+  math(EXPR start "${open} + 9")
+  math(EXPR length "${close} + 1 - ${start}")
+  string(SUBSTRING "${section}" ${start} ${length} block)
+  set(${out} "${block}" PARENT_SCOPE)
 endfunction()
 
 # Writes <text> to <file> with CRLF line ends, only when it changed.

@@ -1,8 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # The release package as a Windows user gets it: SHA256SUMS checks out, the
-# zip holds exactly the tool, README.txt and LICENSE.txt in a fixed order with
-# fixed times and permissions, the tool in it is the tested build, the texts
-# have CRLF line ends, and nothing carries a path of the machine that built it.
+# zip holds exactly the tool, README.txt, LICENSE.txt and
+# THIRD-PARTY-NOTICES.txt in a fixed order with fixed times and permissions,
+# the tool in it is the tested build, the texts are their sources' with CRLF
+# line ends, README.txt is plain text for Notepad and a console, and nothing
+# carries a path of the machine that built it.
 #
 #   cmake -DBINARY_DIR=<tree> -DSOURCE_DIR=<sources> -DPACKAGE=<zip name>
 #         -DVERSION=<version> -DEPOCH=<SOURCE_DATE_EPOCH> -P check_package.cmake
@@ -37,7 +39,11 @@ if(NOT rc EQUAL 0)
   fail("cannot list ${PACKAGE}")
 endif()
 string(REGEX REPLACE "([-rwx]+) [^\n]* ([^ \n]+)\n" "\\1 \\2\n" entries "${listing}")
-set(expected_entries "-rwxr-xr-x halvenor-fix.exe\n-rw-r--r-- README.txt\n-rw-r--r-- LICENSE.txt\n")
+set(texts README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+set(expected_entries "-rwxr-xr-x halvenor-fix.exe\n")
+foreach(name IN LISTS texts)
+  string(APPEND expected_entries "-rw-r--r-- ${name}\n")
+endforeach()
 if(NOT entries STREQUAL expected_entries)
   fail("${PACKAGE} lists\n${listing}expected, in this order:\n${expected_entries}")
 endif()
@@ -52,7 +58,7 @@ if(NOT shipped STREQUAL built)
   fail("the zip's halvenor-fix.exe differs from the tested build")
 endif()
 
-foreach(name halvenor-fix.exe README.txt LICENSE.txt)
+foreach(name halvenor-fix.exe ${texts})
   file(TIMESTAMP ${unpacked}/${name} time "%s" UTC)
   if(NOT time STREQUAL EPOCH)
     fail("${name} is dated ${time} in the zip, expected SOURCE_DATE_EPOCH ${EPOCH}")
@@ -70,7 +76,7 @@ foreach(name halvenor-fix.exe README.txt LICENSE.txt)
   endforeach()
 endforeach()
 
-foreach(name README.txt LICENSE.txt)
+foreach(name IN LISTS texts)
   file(READ ${unpacked}/${name} text HEX)
   # Every LF (0a) follows a CR (0d), read byte by byte.
   string(REGEX REPLACE "(..)" "\\1 " bytes "${text}")
@@ -81,21 +87,46 @@ foreach(name README.txt LICENSE.txt)
   endif()
 endforeach()
 
-file(STRINGS ${unpacked}/README.txt readme)
-list(GET readme 0 title)
-if(NOT title STREQUAL "halvenor-fix ${VERSION} for the Halvenor HD")
-  fail("README.txt starts with '${title}'")
+# Each text is its source with CRLF line ends: README.txt the README's block
+# for Windows users under a title line, LICENSE.txt LICENSE, and
+# THIRD-PARTY-NOTICES.txt the notices kept beside the packaging.
+include(${SOURCE_DIR}/packaging/text_files.cmake)
+read_windows_readme(${SOURCE_DIR}/README.md user_text)
+file(READ ${SOURCE_DIR}/LICENSE license_text)
+file(READ ${SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt notices_text)
+set(expected_README.txt "halvenor-fix ${VERSION} for the Halvenor HD\n\n${user_text}")
+set(expected_LICENSE.txt "${license_text}")
+set(expected_THIRD-PARTY-NOTICES.txt "${notices_text}")
+foreach(name IN LISTS texts)
+  file(READ ${unpacked}/${name} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  if(NOT text STREQUAL "${expected_${name}}")
+    fail("${name} in the zip is not its source's text")
+  endif()
+endforeach()
+
+# README.txt reads as plain text in Notepad and a console: lines of at most
+# 78 characters, and none of Markdown's backticks, # headings or pipe tables.
+file(READ ${unpacked}/README.txt readme)
+string(REPEAT "[^\r\n]" 79 overlong)
+if(readme MATCHES "([^\r\n]*${overlong}[^\r\n]*)")
+  fail("README.txt has a line over 78 characters: ${CMAKE_MATCH_1}")
 endif()
-foreach(phrase "Halvenor HD not found!" "I2C operation failed !" "DebugView" "No administrator rights")
+foreach(markup "`" "\n#" "\n|")
+  string(FIND "${readme}" "${markup}" at)
+  if(NOT at EQUAL -1)
+    string(SUBSTRING "${readme}" ${at} 60 context)
+    string(STRIP "${context}" context)
+    fail("README.txt has Markdown markup: ${context}")
+  endif()
+endforeach()
+foreach(phrase "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
+               "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt")
   string(FIND "${readme}" "${phrase}" at)
   if(at EQUAL -1)
     fail("README.txt does not say '${phrase}'")
   endif()
 endforeach()
-file(STRINGS ${unpacked}/LICENSE.txt license LIMIT_COUNT 1)
-if(NOT license STREQUAL "MIT License")
-  fail("LICENSE.txt is not the MIT licence")
-endif()
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} check(s) of the package failed")
