@@ -1,5 +1,6 @@
-# The project's copyright holder and year, read from LICENSE, the one place
-# that states them: the version resource and the package name the same authors.
+# The project's copyright line and its holder, read from LICENSE, the one
+# place that states them: the version resource and the package name the same
+# authors.
 set(_license ${PROJECT_SOURCE_DIR}/LICENSE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_license})
 file(STRINGS ${_license} HALVENOR_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
