@@ -19,7 +19,9 @@ macro(fail)
 endmacro()
 
 # Text compared without regard to line breaks and runs of blanks; a line
-# holding only " ." is a blank line in a Debian copyright file.
+# holding only " ." is a blank line in a Debian copyright file. The marker is
+# replaced twice because two such lines in a row share a line end, which one
+# pass consumes.
 function(normalise text out)
   string(REGEX REPLACE "\n \\.\n" "\n\n" text "${text}")
   string(REGEX REPLACE "\n \\.\n" "\n\n" text "${text}")
@@ -90,10 +92,10 @@ endif()
 
 # Each linked object's component.
 set(linked_components "")
+math(EXPR last_pattern "${pattern_count} - 1")
 foreach(name IN LISTS linked)
   set(component "")
-  math(EXPR last "${pattern_count} - 1")
-  foreach(index RANGE ${last})
+  foreach(index RANGE ${last_pattern})
     if(name MATCHES "^(${pattern_${index}})$")
       set(component "${pattern_component_${index}}")
       break()
@@ -129,12 +131,12 @@ endwhile()
 foreach(component IN LISTS linked_components)
   string(MAKE_C_IDENTIFIER "${component}" key)
   set(notice "${notice_${key}}")
-  list(LENGTH members_${key} count)
-  list(GET members_${key} 0 example)
   if(notice STREQUAL "own")
     continue()
   endif()
   if(NOT component IN_LIST sections)
+    list(LENGTH members_${key} count)
+    list(GET members_${key} 0 example)
     fail("${component} is linked into the executable (${count} objects, such as ${example}), "
          "but ${NOTICES} has no section for it")
     continue()
