@@ -15,6 +15,10 @@ instance_key='HKCR\CLSID\{CC7BFB46-F175-11D1-A392-00E0291F3959}\Instance\{5B1C7A
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The program run, relative to the build tree: the build's own, or for
+# signed_release the signed release's.
+tool=halvenor-fix.exe
+
 reset_card() { wine reg delete "$state_key" /f >/dev/null 2>&1; return 0; }
 register_card() { wine regsvr32 /s halvenor-emu.dll || fail "regsvr32 failed"; }
 unregister_card() { wine regsvr32 /u /s halvenor-emu.dll || fail "regsvr32 /u failed"; }
@@ -24,7 +28,7 @@ set_fault() { wine reg add "$state_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/nu
 # reached its entry point, false when Wine ended the process before that.
 run_tool_once() {
     rm -f "$out/debug.txt"
-    wine debug-capture.exe "tests\\e2e\\out\\$case\\debug.txt" halvenor-fix.exe "$@" \
+    wine debug-capture.exe "tests\\e2e\\out\\$case\\debug.txt" "$tool" "$@" \
         >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null
     grep -qx 'started=yes' "$out/debug.txt" 2>/dev/null
 }
@@ -106,6 +110,16 @@ second_run)
     run_tool
     expect_stdout "TSSTATEM = 41\r\nTSSTATEM = 41\r\nTSSYNC = 1A\r\nTSSYNC = 1A\r\n"
     expect_status 0
+    expect_register F570 0x41
+    expect_register F575 0x1a
+    ;;
+signed_release)
+    tool='tests\release\signed\release\halvenor-fix.exe'
+    [ -f "$build/tests/release/signed/release/halvenor-fix.exe" ] || { fail "there is no signed release"; finish; }
+    run_tool
+    expect_stdout "$fixed"
+    expect_status 0
+    expect_trace
     expect_register F570 0x41
     expect_register F575 0x1a
     ;;

@@ -1,21 +1,32 @@
 cmake_minimum_required(VERSION 3.25)
-# The release package as a Windows user gets it: SHA256SUMS checks out, the
-# zip holds exactly the tool, README.txt, LICENSE.txt and
+# The release as a Windows user gets it: the release folder holds the zip,
+# SHA256SUMS and the executable (and the signature, when signed), SHA256SUMS
+# checks out, the zip holds exactly the tool, README.txt, LICENSE.txt and
 # THIRD-PARTY-NOTICES.txt in a fixed order with fixed times and permissions,
-# the tool in it is the tested build, the texts are their sources' with CRLF
-# line ends, README.txt is plain text for Notepad and a console, and nothing
-# carries a path of the machine that built it.
+# the tool in it is the tested build (an unsigned release), the texts are
+# their sources' with CRLF line ends, README.txt is plain text for Notepad and
+# a console, and nothing carries a path of the machine that built it.
 #
-#   cmake -DBINARY_DIR=<tree> -DSOURCE_DIR=<sources> -DPACKAGE=<zip name>
-#         -DVERSION=<version> -DEPOCH=<SOURCE_DATE_EPOCH> -P check_package.cmake
+#   cmake -DRELEASE_DIR=<release folder> -DBINARY_DIR=<tree> -DSOURCE_DIR=<sources>
+#         -DPACKAGE=<zip name> -DVERSION=<version> -DEPOCH=<SOURCE_DATE_EPOCH>
+#         [-DSIGNATURE_NAME=<signature file>] -P check_package.cmake
 set(failures 0)
 macro(fail)
   message(SEND_ERROR ${ARGN})
   math(EXPR failures "${failures} + 1")
 endmacro()
 
+# The release folder holds what is published, and the executable.
+file(GLOB published RELATIVE ${RELEASE_DIR} ${RELEASE_DIR}/*)
+set(expected_published ${PACKAGE} SHA256SUMS halvenor-fix.exe ${SIGNATURE_NAME})
+list(SORT published)
+list(SORT expected_published)
+if(NOT published STREQUAL expected_published)
+  fail("${RELEASE_DIR} holds [${published}], expected [${expected_published}]")
+endif()
+
 # SHA256SUMS names the zip and the executable, as sha256sum -c reads it.
-file(STRINGS ${BINARY_DIR}/SHA256SUMS sums)
+file(STRINGS ${RELEASE_DIR}/SHA256SUMS sums)
 set(named "")
 foreach(line IN LISTS sums)
   if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
@@ -23,7 +34,7 @@ foreach(line IN LISTS sums)
     continue()
   endif()
   list(APPEND named ${CMAKE_MATCH_2})
-  file(SHA256 ${BINARY_DIR}/${CMAKE_MATCH_2} actual)
+  file(SHA256 ${RELEASE_DIR}/${CMAKE_MATCH_2} actual)
   if(NOT actual STREQUAL CMAKE_MATCH_1)
     fail("${CMAKE_MATCH_2}: SHA256 ${actual}, SHA256SUMS says ${CMAKE_MATCH_1}")
   endif()
@@ -33,7 +44,7 @@ if(NOT named STREQUAL "${PACKAGE};halvenor-fix.exe")
 endif()
 
 # Entries, in order, with their permissions, as the archive lists them.
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${BINARY_DIR}/${PACKAGE}
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${RELEASE_DIR}/${PACKAGE}
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   fail("cannot list ${PACKAGE}")
@@ -48,14 +59,22 @@ if(NOT entries STREQUAL expected_entries)
   fail("${PACKAGE} lists\n${listing}expected, in this order:\n${expected_entries}")
 endif()
 
-set(unpacked ${BINARY_DIR}/tests/release/unpacked)
+set(unpacked ${RELEASE_DIR}/../unpacked)
 file(REMOVE_RECURSE ${unpacked})
-file(ARCHIVE_EXTRACT INPUT ${BINARY_DIR}/${PACKAGE} DESTINATION ${unpacked})
+file(ARCHIVE_EXTRACT INPUT ${RELEASE_DIR}/${PACKAGE} DESTINATION ${unpacked})
 
 file(SHA256 ${unpacked}/halvenor-fix.exe shipped)
-file(SHA256 ${BINARY_DIR}/halvenor-fix.exe built)
-if(NOT shipped STREQUAL built)
-  fail("the zip's halvenor-fix.exe differs from the tested build")
+file(SHA256 ${RELEASE_DIR}/halvenor-fix.exe beside)
+if(NOT shipped STREQUAL beside)
+  fail("the release folder's halvenor-fix.exe is not the zip's")
+endif()
+# A signed executable is the tested build with a signature attached, which
+# the signing check proves; an unsigned one is the tested build itself.
+if(NOT SIGNATURE_NAME)
+  file(SHA256 ${BINARY_DIR}/halvenor-fix.exe built)
+  if(NOT shipped STREQUAL built)
+    fail("the zip's halvenor-fix.exe differs from the tested build")
+  endif()
 endif()
 
 foreach(name halvenor-fix.exe ${texts})

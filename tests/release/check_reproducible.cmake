@@ -1,11 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # The release is reproducible: a copy of the sources at another path, built
 # and packaged on its own with the same SOURCE_DATE_EPOCH, gives the same
-# SHA256SUMS, byte for byte, as this tree's package.
+# SHA256SUMS, byte for byte, as this tree's package. The copy stays in <work>
+# for the signing check.
 #
-#   cmake -DSOURCE_DIR=<sources> -DBINARY_DIR=<this tree> -DPACKAGE=<zip name>
+#   cmake -DSOURCE_DIR=<sources> -DRELEASE_DIR=<this tree's release folder>
+#         -DWORK=<folder for the copy> -DPACKAGE=<zip name>
 #         -DEPOCH=<SOURCE_DATE_EPOCH> -P check_reproducible.cmake
-set(work ${BINARY_DIR}/tests/release/elsewhere)
+set(work ${WORK})
 set(copy ${work}/halvenor-fix-copy)
 file(REMOVE_RECURSE ${work})
 
@@ -48,19 +50,21 @@ function(step what)
 endfunction()
 step("configuring the copy" ${CMAKE_COMMAND} --preset x86 -DBUILD_TESTING=OFF)
 step("building the copy" ${CMAKE_COMMAND} --build --preset x86)
-step("packaging the copy" ${CMAKE_CPACK_COMMAND} --preset release)
+# Packaged as the tests package, without the release's own refusals: the copy
+# is neither tested nor a git work tree.
+step("packaging the copy" ${CMAKE_CPACK_COMMAND} --config build/x86/CPackConfig.cmake)
+set(there_dir ${copy}/build/x86/release)
 
-file(READ ${BINARY_DIR}/SHA256SUMS here)
-file(READ ${copy}/build/x86/SHA256SUMS there)
+file(READ ${RELEASE_DIR}/SHA256SUMS here)
+file(READ ${there_dir}/SHA256SUMS there)
 if(NOT here STREQUAL there)
   set(differences "")
   foreach(file halvenor-fix.exe ${PACKAGE})
-    execute_process(COMMAND cmp -l ${BINARY_DIR}/${file} ${copy}/build/x86/${file} OUTPUT_VARIABLE bytes ERROR_QUIET)
+    execute_process(COMMAND cmp -l ${RELEASE_DIR}/${file} ${there_dir}/${file} OUTPUT_VARIABLE bytes ERROR_QUIET)
     string(SUBSTRING "${bytes}" 0 400 bytes)
     string(APPEND differences "${file} (offset, octal bytes here and there):\n${bytes}\n")
   endforeach()
   message(FATAL_ERROR "The copy at ${copy} does not build the same release.\n"
     "Here:\n${here}There:\n${there}${differences}")
 endif()
-file(REMOVE_RECURSE ${work})
 message(STATUS "A copy at another path built the same release:\n${here}")

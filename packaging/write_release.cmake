@@ -1,0 +1,23 @@
+# Run by cpack once it has made the package: fills the release folder,
+# release/ beside the package, with what is published and nothing else: the
+# zip, SHA256SUMS naming the zip and the executable as the zip holds it (in
+# the format sha256sum -c reads), and the signature when the release is
+# signed. The executable is there too, so that sha256sum -c checks both.
+set(_release ${CPACK_PACKAGE_DIRECTORY}/release)
+file(REMOVE_RECURSE ${_release})
+file(MAKE_DIRECTORY ${_release})
+# The package files also hold cpack's JSON description of the package.
+list(FILTER CPACK_PACKAGE_FILES INCLUDE REGEX "\\.zip$")
+set(_sums "")
+foreach(_file IN LISTS CPACK_PACKAGE_FILES)
+  file(COPY ${_file} DESTINATION ${_release})
+endforeach()
+file(COPY ${CPACK_TEMPORARY_DIRECTORY}/halvenor-fix.exe DESTINATION ${_release})
+foreach(_name ${CPACK_PACKAGE_FILE_NAME}.zip halvenor-fix.exe)
+  file(SHA256 ${_release}/${_name} _hash)
+  string(APPEND _sums "${_hash}  ${_name}\n")
+endforeach()
+file(WRITE ${_release}/SHA256SUMS "${_sums}")
+if(CPACK_HALVENOR_SIGNATURE)
+  file(COPY_FILE ${CPACK_HALVENOR_SIGNATURE} ${_release}/${CPACK_HALVENOR_SIGNATURE_NAME})
+endif()

@@ -1,0 +1,123 @@
+#!/bin/bash
+# Signed releases, with a throwaway identity and real signing: the signing
+# command signs through a PKCS#12 file and through a PKCS#11 token; the
+# release attaches the signature to this tree's executable and to the one a
+# copy of the sources at another path built, and both give the same signed
+# executable, zip and SHA256SUMS; the signed executable verifies against the
+# throwaway CA and differs from the unsigned build only where Authenticode
+# allows; and the release refuses a signature for other bytes and a damaged
+# one. Leaves this tree's signed release in tests/release/signed/release.
+#
+#   check_signing.sh <sources> <tree> <copy's sources> <zip name> <signature name> <SOURCE_DATE_EPOCH>
+set -u
+src=$1 tree=$2 copy=$3 package=$4 signature_name=$5 epoch=$6
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Keys, password and PIN live only here, outside the repository and the build
+# trees, and go when the check ends.
+secrets=$(mktemp -d)
+trap 'rm -rf "$secrets"' EXIT
+"$src/tests/release/throwaway_pki.sh" "$secrets" || { echo "FAIL: cannot make the throwaway identity"; exit 1; }
+export SOFTHSM2_CONF=$secrets/softhsm2.conf
+module=$(find /usr/lib -name libsofthsm2.so -path '*softhsm*' 2>/dev/null | head -1)
+unsigned=$tree/halvenor-fix.exe
+work=$tree/tests/release/signing
+rm -rf "$work" "$tree/tests/release/signed"
+mkdir -p "$work"
+
+sign() { # <log> <signing options...>
+    local log=$1
+    shift
+    "$src/tools/sign-release.sh" "$@" --ca "$secrets/ca.pem" >"$log" 2>&1 ||
+        { fail "the signing command failed: $(cat "$log")"; return 1; }
+}
+# Packages <tree> into <folder> with <signature>; the output in <folder>.log.
+package() { # <tree> <folder> <signature>
+    rm -rf "$2"
+    cpack --config "$1/CPackConfig.cmake" -B "$2" -D CPACK_HALVENOR_SIGNATURE="$3" \
+        -D CPACK_HALVENOR_SIGNATURE_CAFILE="$secrets/ca.pem" >"$2.log" 2>&1
+}
+
+# Signing, with the key in a PKCS#12 file and on a token.
+sign "$work/pkcs12.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
+    --out "$work/pkcs12.pem" "$unsigned"
+sign "$work/pkcs11.log" --pkcs11-module "$module" --cert "$secrets/signer.pem" \
+    --key "pkcs11:token=halvenor-test;object=signer;type=private" --pass-file "$secrets/pin" \
+    --out "$work/pkcs11.pem" "$unsigned"
+for log in "$work"/*.log; do
+    for secret in pass pin; do
+        ! grep -qF "$(cat "$secrets/$secret")" "$log" || fail "$log holds the $secret"
+    done
+done
+[ "$failures" -eq 0 ] || exit 1
+
+# Attached by the release, here and to the copy's build.
+here=$tree/tests/release/signed
+there=$copy/build/x86/signed
+package "$tree" "$here" "$work/pkcs11.pem" || fail "the signed release failed: $(cat "$here.log")"
+package "$copy/build/x86" "$there" "$work/pkcs11.pem" || fail "the copy's signed release failed: $(cat "$there.log")"
+[ "$failures" -eq 0 ] || exit 1
+cmake -DRELEASE_DIR="$here/release" -DBINARY_DIR="$tree" -DSOURCE_DIR="$src" -DPACKAGE="$package" \
+    -DVERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")" -DEPOCH="$epoch" \
+    -DSIGNATURE_NAME="$signature_name" -P "$src/tests/release/check_package.cmake" ||
+    fail "the signed release is not the release as a Windows user gets it"
+for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
+    cmp -s "$here/release/$file" "$there/release/$file" || fail "$file differs between this tree and the copy"
+done
+cmp -s "$here/release/$signature_name" "$work/pkcs11.pem" || fail "the published signature is not the one given"
+signed=$here/release/halvenor-fix.exe
+osslsigncode verify -CAfile "$secrets/ca.pem" -in "$signed" >"$work/verify.log" 2>&1 ||
+    fail "the signed executable does not verify: $(cat "$work/verify.log")"
+grep -q 'halvenor-fix throwaway signer' "$work/verify.log" || fail "the signer is not the throwaway signer"
+grep -q 'Text description: halvenor-fix' "$work/verify.log" || fail "the signature does not name the program"
+
+# Byte by byte: the signed file is the unsigned one with the CheckSum and the
+# Certificate Table entry changed, and the signature appended.
+u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
+optional=$(($(u32 "$unsigned" 60) + 24))
+allowed=" $(seq -s ' ' $((optional + 65)) $((optional + 68))) $(seq -s ' ' $((optional + 129)) $((optional + 136))) "
+size=$(stat -c %s "$unsigned")
+while read -r offset _; do
+    [[ "$allowed" == *" $offset "* ]] || fail "signing changed byte $offset, outside the CheckSum and the Certificate Table entry"
+done < <(cmp -l -n "$size" "$unsigned" "$signed")
+[ "$(u32 "$signed" $((optional + 128)))" = "$size" ] || fail "the Certificate Table does not begin where the unsigned file ends"
+osslsigncode remove-signature -in "$signed" -out "$work/stripped.exe" >/dev/null 2>&1
+cmp -s "$work/stripped.exe" "$unsigned" || fail "the signed executable without its signature is not the unsigned build"
+
+# Refusals, each leaving no release: a signature made for a build of one
+# changed source line, and damaged signatures.
+refused() { # <case> <signature> <expected reason>
+    if package "$tree" "$work/$1" "$2"; then
+        fail "$1: the release took the signature"
+    else
+        grep -q "is refused: $3" "$work/$1.log" || fail "$1: no clear refusal: $(cat "$work/$1.log")"
+    fi
+    [ ! -e "$work/$1/release" ] || fail "$1: a refused release left a release folder"
+}
+line='"TSSYNC = %02X\\n"'
+sed -i "s/$line/\"TSSYNC: %02X\\\\n\"/" "$copy/app/register_fix.cpp"
+grep -q 'TSSYNC: ' "$copy/app/register_fix.cpp" || fail "the copy's source line was not changed"
+cmake --build "$copy/build/x86" >"$work/changed-build.log" 2>&1 || fail "the changed copy does not build"
+cp "$copy/build/x86/halvenor-fix.exe" "$work/changed.exe"
+sed -i "s/\"TSSYNC: %02X\\\\n\"/$line/" "$copy/app/register_fix.cpp"
+cmake --build "$copy/build/x86" >>"$work/changed-build.log" 2>&1 || fail "the copy does not build again"
+cmp -s "$work/changed.exe" "$unsigned" && fail "the changed line did not change the executable"
+sign "$work/changed.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
+    --out "$work/changed.pem" "$work/changed.exe" &&
+    refused other_bytes "$work/changed.pem" "it was made for other bytes"
+
+# A changed byte inside the signature's value, near its end, and a signature
+# cut in half.
+base64 -d <(sed '1d;$d' "$work/pkcs12.pem") >"$work/signature.der"
+size=$(stat -c %s "$work/signature.der")
+cp "$work/signature.der" "$work/flipped.der"
+byte=$(od -An -t u1 -j $((size - 20)) -N 1 "$work/signature.der" | tr -d ' ')
+printf "\\x$(printf %02x $((byte ^ 255)))" | dd of="$work/flipped.der" bs=1 seek=$((size - 20)) conv=notrunc 2>/dev/null
+{ echo "-----BEGIN PKCS7-----"; base64 -w 64 "$work/flipped.der"; echo "-----END PKCS7-----"; } >"$work/flipped.pem"
+refused damaged "$work/flipped.pem" "it does not verify"
+head -c $(($(stat -c %s "$work/pkcs12.pem") / 2)) "$work/pkcs12.pem" >"$work/truncated.pem"
+refused truncated "$work/truncated.pem" "it does not verify"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "signed release: $(cat "$here/release/SHA256SUMS" | tr '\n' ' ')"

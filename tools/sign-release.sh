@@ -1,0 +1,82 @@
+#!/bin/bash
+# Signs the release's executable once, for the maintainer, and writes the
+# detached Authenticode signature that every release build then attaches to
+# its own, byte-identical, executable.
+#
+#   tools/sign-release.sh --pkcs12 FILE [options] [EXE]
+#   tools/sign-release.sh --pkcs11-module MODULE --key PKCS11-URI --cert FILE [options] [EXE]
+#
+# EXE           the executable to sign; by default build/x86/halvenor-fix.exe,
+#               the one the release workflow built and tested
+# --pass-file F the key's password or the token's PIN is read from F; without
+#               it, osslsigncode asks for it on the terminal. It is never
+#               given on a command line.
+# --timestamp U an RFC 3161 time-stamp server
+# --url U       the program's web address, shown with its name
+# --ca FILE     the roots the signature is checked against (by default
+#               osslsigncode's, the system's certificate bundle)
+# --out FILE    the signature; by default build/halvenor-fix-<version>-signature.pem
+#
+# The signature is checked as the release checks it: attached to EXE, it must
+# verify and give exactly the file that signing gave.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() { sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+die() { echo "sign-release: $*" >&2; exit 1; }
+
+key_options=() pass_options=() extra_options=() ca=""
+exe="" out="" mode=""
+while [ $# -gt 0 ]; do
+    case $1 in
+    --pkcs12) mode=pkcs12; key_options+=(-pkcs12 "$2"); shift 2 ;;
+    --pkcs11-module) mode=pkcs11; key_options+=(-pkcs11module "$2"); shift 2 ;;
+    --key) key_options+=(-key "$2"); shift 2 ;;
+    --cert) key_options+=(-certs "$2"); shift 2 ;;
+    --pass-file) pass_options=(-readpass "$2"); shift 2 ;;
+    --timestamp) extra_options+=(-ts "$2"); shift 2 ;;
+    --url) extra_options+=(-i "$2"); shift 2 ;;
+    --ca) ca=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    -h | --help) usage ;;
+    -*) echo "sign-release: unknown option $1" >&2; usage ;;
+    *) exe=$1; shift ;;
+    esac
+done
+[ -n "$mode" ] || usage
+if [ "$mode" = pkcs11 ]; then
+    [[ " ${key_options[*]} " == *" -key "* && " ${key_options[*]} " == *" -certs "* ]] ||
+        die "a key on a PKCS#11 token needs --key (its pkcs11: URI) and --cert (its certificate)"
+fi
+if [ "${#pass_options[@]}" -eq 0 ] && [ -t 0 ]; then
+    pass_options=(-askpass)
+fi
+command -v osslsigncode >/dev/null || die "osslsigncode is not installed (apt-get install osslsigncode)"
+
+version=$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+exe=${exe:-$top/build/x86/halvenor-fix.exe}
+out=${out:-$top/build/halvenor-fix-$version-signature.pem}
+[ -f "$exe" ] || die "$exe does not exist: build the release first (cmake --workflow --preset release)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+osslsigncode sign "${key_options[@]}" "${pass_options[@]}" -h sha256 -n halvenor-fix \
+    "${extra_options[@]}" -in "$exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1 ||
+    { cat "$work/sign.log" >&2; die "signing $exe failed"; }
+# PEM: the form that every osslsigncode since 2.5 attaches again.
+osslsigncode extract-signature -pem -in "$work/signed.exe" -out "$work/signature.pem" >/dev/null ||
+    die "cannot extract the signature"
+
+cmake -DUNSIGNED="$exe" -DSIGNATURE="$work/signature.pem" -DSIGNED="$work/attached.exe" \
+    -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCAFILE="$ca" -P "$top/packaging/attach_signature.cmake" ||
+    die "the new signature does not pass the release's check"
+cmp -s "$work/signed.exe" "$work/attached.exe" ||
+    die "attaching the signature does not give the file that signing gave"
+
+mkdir -p "$(dirname "$out")"
+cp "$work/signature.pem" "$out"
+echo "Signed $exe"
+echo "Signature: $out"
+echo "The signed executable's SHA-256: $(sha256sum <"$work/signed.exe" | cut -d' ' -f1)"
+echo "Release it with: HALVENOR_SIGNATURE=$out cmake --workflow --preset release"
