@@ -48,7 +48,8 @@ function(halvenor_attach_signature unsigned signature signed osslsigncode cafile
     if(output MATCHES "Calculated message digest *: *[0-9A-Fa-f]+ +MISMATCH")
       set(reason "it was made for other bytes: another commit, a local change or another toolchain")
     else()
-      set(reason "it does not verify: the file is damaged, or no trusted root signs its certificate")
+      string(CONCAT reason "it does not verify: the signature is damaged, its certificate does not "
+        "chain to a trusted root, or its revocation list could not be fetched")
     endif()
     # Indented, osslsigncode's lines stay as they are in the message.
     string(REGEX REPLACE "([^\n]+)" "    \\1" output "${output}")

@@ -91,7 +91,9 @@ refused() { # <case> <signature> <expected reason>
     if package "$tree" "$work/$1" "$2"; then
         fail "$1: the release took the signature"
     else
-        grep -q "is refused: $3" "$work/$1.log" || fail "$1: no clear refusal: $(cat "$work/$1.log")"
+        # The message is wrapped; compare it with its blanks folded.
+        [[ "$(tr -s ' \n' '  ' <"$work/$1.log")" == *"is refused: $3"* ]] ||
+            fail "$1: no clear refusal: $(cat "$work/$1.log")"
     fi
     [ ! -e "$work/$1/release" ] || fail "$1: a refused release left a release folder"
 }
