@@ -57,10 +57,5 @@ elseif(NOT HALVENOR_GUARD_EPOCH_FROM STREQUAL "the environment")
 endif()
 
 if(NOT _why STREQUAL "")
-  # An earlier release in the package folder is not this one.
-  if(CPACK_PACKAGE_DIRECTORY)
-    file(REMOVE_RECURSE ${CPACK_PACKAGE_DIRECTORY}/release)
-    file(REMOVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
-  endif()
   message(FATAL_ERROR "No release: nothing was packaged.\n${_why}")
 endif()

@@ -33,8 +33,8 @@ sign() { # <log> <signing options...>
         { fail "the signing command failed: $(cat "$log")"; return 1; }
 }
 # Packages <tree> into <folder> with <signature>; the output in <folder>.log.
-package() { # <tree> <folder> <signature>
-    rm -rf "$2"
+package() { # <tree> <folder> <signature> [keep: the folder as it is]
+    [ "${4:-}" = keep ] || rm -rf "$2"
     cpack --config "$1/CPackConfig.cmake" -B "$2" -D CPACK_HALVENOR_SIGNATURE="$3" \
         -D CPACK_HALVENOR_SIGNATURE_CAFILE="$secrets/ca.pem" >"$2.log" 2>&1
 }
@@ -88,7 +88,9 @@ cmp -s "$work/stripped.exe" "$unsigned" || fail "the signed executable without i
 # Refusals, each leaving no release: a signature made for a build of one
 # changed source line, and damaged signatures.
 refused() { # <case> <signature> <expected reason>
-    if package "$tree" "$work/$1" "$2"; then
+    # A release from an earlier run must not survive a refused one.
+    cp -r "$here" "$work/$1"
+    if package "$tree" "$work/$1" "$2" keep; then
         fail "$1: the release took the signature"
     else
         # The message is wrapped; compare it with its blanks folded.
