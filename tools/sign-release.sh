@@ -9,8 +9,8 @@
 # EXE           the executable to sign; by default build/x86/halvenor-fix.exe,
 #               the one the release workflow built and tested
 # --pass-file F the key's password or the token's PIN is read from F; without
-#               it, osslsigncode asks for it on the terminal. It is never
-#               given on a command line.
+#               it, it is asked for on the terminal. It is never given on a
+#               command line, and never written to a file.
 # --timestamp U an RFC 3161 time-stamp server
 # --url U       the program's web address, shown with its name
 # --ca FILE     the roots the signature is checked against (by default
@@ -48,8 +48,10 @@ if [ "$mode" = pkcs11 ]; then
     [[ " ${key_options[*]} " == *" -key "* && " ${key_options[*]} " == *" -certs "* ]] ||
         die "a key on a PKCS#11 token needs --key (its pkcs11: URI) and --cert (its certificate)"
 fi
+secret=""
 if [ "${#pass_options[@]}" -eq 0 ] && [ -t 0 ]; then
-    pass_options=(-askpass)
+    read -r -s -p "Password of the key, or the token's PIN: " secret </dev/tty
+    echo >&2
 fi
 command -v osslsigncode >/dev/null || die "osslsigncode is not installed (apt-get install osslsigncode)"
 
@@ -61,9 +63,17 @@ out=${out:-$top/build/halvenor-fix-$version-signature.pem}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-osslsigncode sign "${key_options[@]}" "${pass_options[@]}" -h sha256 -n halvenor-fix \
-    "${extra_options[@]}" -in "$exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1 ||
-    { cat "$work/sign.log" >&2; die "signing $exe failed"; }
+sign() {
+    osslsigncode sign "${key_options[@]}" "$@" -h sha256 -n halvenor-fix \
+        "${extra_options[@]}" -in "$exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1
+}
+# A secret typed in reaches osslsigncode through a pipe (printf is the
+# shell's own), not through its command line.
+if [ -n "$secret" ]; then
+    sign -readpass <(printf '%s' "$secret")
+else
+    sign "${pass_options[@]}"
+fi || { cat "$work/sign.log" >&2; die "signing $exe failed"; }
 # PEM: the form that every osslsigncode since 2.5 attaches again.
 osslsigncode extract-signature -pem -in "$work/signed.exe" -out "$work/signature.pem" >/dev/null ||
     die "cannot extract the signature"

@@ -45,6 +45,12 @@ sign "$work/pkcs12.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pas
 sign "$work/pkcs11.log" --pkcs11-module "$module" --cert "$secrets/signer.pem" \
     --key "pkcs11:token=halvenor-test;object=signer;type=private" --pass-file "$secrets/pin" \
     --out "$work/pkcs11.pem" "$unsigned"
+# The password typed on a terminal, as the maintainer does. What the
+# terminal shows stays with the secrets.
+(sleep 1; cat "$secrets/pass"; echo) | script -qec "'$src/tools/sign-release.sh' --pkcs12 '$secrets/signer.p12' \
+    --ca '$secrets/ca.pem' --out '$work/typed.pem' '$unsigned'" /dev/null >"$secrets/typed.log" 2>&1
+[ -s "$work/typed.pem" ] || fail "signing with a typed password failed: $(cat "$secrets/typed.log")"
+grep -q "Password of the key" "$secrets/typed.log" || fail "the terminal showed no prompt for the password"
 for log in "$work"/*.log; do
     for secret in pass pin; do
         ! grep -qF "$(cat "$secrets/$secret")" "$log" || fail "$log holds the $secret"
