@@ -13,7 +13,7 @@
 #
 # Included by the packaging, or run on its own:
 #   cmake -DUNSIGNED=<exe> -DSIGNATURE=<pem> -DSIGNED=<out> -DOSSLSIGNCODE=<program>
-#         [-DCAFILE=<trusted roots>] -P attach_signature.cmake
+#         [-DCAFILE=<trusted roots, of the signer and the time stamp>] -P attach_signature.cmake
 
 # Fails with a message that says why, leaving no <signed> behind.
 function(halvenor_attach_signature unsigned signature signed osslsigncode cafile)
@@ -25,9 +25,11 @@ function(halvenor_attach_signature unsigned signature signed osslsigncode cafile
   if(NOT EXISTS "${signature}")
     message(FATAL_ERROR "${what} cannot be attached: there is no such file.")
   endif()
+  # The same roots serve for the signer's certificate and for the
+  # time-stamping authority's, if the signature carries a time stamp.
   set(ca_option "")
   if(cafile)
-    set(ca_option -CAfile ${cafile})
+    set(ca_option -CAfile ${cafile} -TSA-CAfile ${cafile})
   endif()
   set(stripped "${signed}.unsigned")
   # osslsigncode will not write over a file.

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Signed releases, with a throwaway identity and real signing: the signing
-# command signs through a PKCS#12 file and through a PKCS#11 token; the
+# command signs through a PKCS#12 file (its password read from a file, or
+# typed on a terminal), through a PKCS#11 token, and with a time stamp from a
+# throwaway authority on the loopback address; the
 # release attaches the signature to this tree's executable and to the one a
 # copy of the sources at another path built, and both give the same signed
 # executable, zip and SHA256SUMS; the signed executable verifies against the
@@ -17,8 +19,25 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Keys, password and PIN live only here, outside the repository and the build
 # trees, and go when the check ends.
 secrets=$(mktemp -d)
-trap 'rm -rf "$secrets"' EXIT
+tsa_pid=""
+trap '[ -z "$tsa_pid" ] || kill "$tsa_pid" 2>/dev/null; rm -rf "$secrets"' EXIT
 "$src/tests/release/throwaway_pki.sh" "$secrets" || { echo "FAIL: cannot make the throwaway identity"; exit 1; }
+
+# The throwaway time-stamping authority, on a free port of the loopback
+# address.
+export TSA_DIR=$secrets/tsa
+for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 40000))
+    socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" "EXEC:$src/tests/release/tsa_reply.sh" \
+        2>>"$TSA_DIR/socat.log" &
+    tsa_pid=$!
+    sleep 0.3
+    if kill -0 "$tsa_pid" 2>/dev/null; then
+        break
+    fi
+    tsa_pid=""
+done
+[ -n "$tsa_pid" ] || { echo "FAIL: cannot start the time-stamping authority: $(cat "$TSA_DIR/socat.log")"; exit 1; }
 export SOFTHSM2_CONF=$secrets/softhsm2.conf
 module=$(find /usr/lib -name libsofthsm2.so -path '*softhsm*' 2>/dev/null | head -1)
 unsigned=$tree/halvenor-fix.exe
@@ -45,6 +64,8 @@ sign "$work/pkcs12.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pas
 sign "$work/pkcs11.log" --pkcs11-module "$module" --cert "$secrets/signer.pem" \
     --key "pkcs11:token=halvenor-test;object=signer;type=private" --pass-file "$secrets/pin" \
     --out "$work/pkcs11.pem" "$unsigned"
+sign "$work/timestamped.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
+    --timestamp "http://127.0.0.1:$port/" --out "$work/timestamped.pem" "$unsigned"
 # The password typed on a terminal, as the maintainer does. What the
 # terminal shows stays with the secrets.
 (sleep 1; cat "$secrets/pass"; echo) | script -qec "'$src/tools/sign-release.sh' --pkcs12 '$secrets/signer.p12' \
@@ -77,6 +98,15 @@ osslsigncode verify -CAfile "$secrets/ca.pem" -in "$signed" >"$work/verify.log" 
     fail "the signed executable does not verify: $(cat "$work/verify.log")"
 grep -q 'halvenor-fix throwaway signer' "$work/verify.log" || fail "the signer is not the throwaway signer"
 grep -q 'Text description: halvenor-fix' "$work/verify.log" || fail "the signature does not name the program"
+
+# A time-stamped signature, released and verified with its time stamp.
+package "$tree" "$work/timestamped" "$work/timestamped.pem" ||
+    fail "the time-stamped release failed: $(cat "$work/timestamped.log")"
+osslsigncode verify -CAfile "$secrets/ca.pem" -TSA-CAfile "$secrets/ca.pem" \
+    -in "$work/timestamped/release/halvenor-fix.exe" >"$work/verify-timestamped.log" 2>&1 ||
+    fail "the time-stamped executable does not verify: $(cat "$work/verify-timestamped.log")"
+grep -q "Timestamp Server Signature verification: ok" "$work/verify-timestamped.log" ||
+    fail "the time stamp was not verified: $(cat "$work/verify-timestamped.log")"
 
 # Byte by byte: the signed file is the unsigned one with the CheckSum and the
 # Certificate Table entry changed, and the signature appended.

@@ -2,9 +2,11 @@
 # Makes a throwaway code-signing identity in <dir>, which must lie outside the
 # repository and the build trees: a CA (ca.pem), a code-signing certificate
 # it issued (signer.pem) and its key (signer.key), the two as a PKCS#12 file
-# (signer.p12) under the password in the file pass, and a SoftHSM token
+# (signer.p12) under the password in the file pass, a SoftHSM token
 # (softhsm2.conf, tokens/) holding the same key under the PIN in the file pin,
-# as object "signer" of token "halvenor-test". Valid for two days.
+# as object "signer" of token "halvenor-test", and a time-stamping authority
+# the CA certified (tsa/: tsa.pem, tsa.key and tsa.cnf, the configuration of
+# openssl ts -reply). Valid for two days.
 #
 #   throwaway_pki.sh <dir>
 set -euo pipefail
@@ -25,7 +27,30 @@ authorityKeyIdentifier=keyid
 EOF
 openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
     -extfile signer.ext -out signer.pem 2>/dev/null
-rm -f ca.key signer.csr signer.ext
+
+mkdir tsa
+openssl req -newkey rsa:2048 -nodes -keyout tsa/tsa.key -out tsa/tsa.csr \
+    -subj "/CN=halvenor-fix throwaway TSA" 2>/dev/null
+printf '%s\n' basicConstraints=critical,CA:FALSE keyUsage=critical,digitalSignature \
+    extendedKeyUsage=critical,timeStamping >tsa/tsa.ext
+openssl x509 -req -in tsa/tsa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile tsa/tsa.ext -out tsa/tsa.pem 2>/dev/null
+echo 01 >tsa/serial
+cat >tsa/tsa.cnf <<EOF
+[tsa]
+default_tsa = tsa_config
+[tsa_config]
+serial = $PWD/tsa/serial
+signer_cert = $PWD/tsa/tsa.pem
+certs = $PWD/ca.pem
+signer_key = $PWD/tsa/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+EOF
+rm -f ca.key signer.csr signer.ext tsa/tsa.csr tsa/tsa.ext
 
 # Random secrets, made here and never printed.
 openssl rand -hex 16 | tr -d '\n' >pass
