@@ -139,8 +139,11 @@ foreach(markup "`" "\n#" "\n|")
     fail("README.txt has Markdown markup: ${context}")
   endif()
 endforeach()
+# What a card owner must not miss on today's Windows: a Command Prompt, not
+# PowerShell; unblocking before unpacking; how to see a signature.
 foreach(phrase "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
-               "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt")
+               "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt"
+               "press Windows+R, type cmd and press Enter" "tick Unblock" "Digital Signatures tab")
   string(FIND "${readme}" "${phrase}" at)
   if(at EQUAL -1)
     fail("README.txt does not say '${phrase}'")
