@@ -2,13 +2,14 @@
 # Signed releases, with a throwaway identity and real signing: the signing
 # command signs through a PKCS#12 file (its password read from a file, or
 # typed on a terminal), through a PKCS#11 token, and with a time stamp from a
-# throwaway authority on the loopback address; the
-# release attaches the signature to this tree's executable and to the one a
-# copy of the sources at another path built, and both give the same signed
-# executable, zip and SHA256SUMS; the signed executable verifies against the
-# throwaway CA and differs from the unsigned build only where Authenticode
-# allows; and the release refuses a signature for other bytes and a damaged
-# one. Leaves this tree's signed release in tests/release/signed/release.
+# throwaway authority on the loopback address; the release attaches the
+# signature to this tree's executable and to the one a copy of the sources
+# at another path built, and both give the same signed executable, zip and
+# SHA256SUMS; the signed executable verifies against the throwaway CA and
+# differs from the unsigned build only where Authenticode allows; and the
+# release refuses a signature for other bytes and a damaged one. Leaves this
+# tree's signed release in tests/release/signed/release. The 32-bit tree's
+# check: the header offsets are those of a PE32 file.
 #
 #   check_signing.sh <sources> <tree> <copy's sources> <zip name> <signature name> <SOURCE_DATE_EPOCH>
 set -u
