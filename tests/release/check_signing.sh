@@ -71,7 +71,8 @@ sign "$work/timestamped.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secret
 # terminal shows stays with the secrets.
 (sleep 1; cat "$secrets/pass"; echo) | script -qec "'$src/tools/sign-release.sh' --pkcs12 '$secrets/signer.p12' \
     --ca '$secrets/ca.pem' --out '$work/typed.pem' '$unsigned'" /dev/null >"$secrets/typed.log" 2>&1
-[ -s "$work/typed.pem" ] || fail "signing with a typed password failed: $(cat "$secrets/typed.log")"
+[ -s "$work/typed.pem" ] ||
+    fail "signing with a typed password failed: $(grep -vF "$(cat "$secrets/pass")" "$secrets/typed.log")"
 grep -q "Password of the key" "$secrets/typed.log" || fail "the terminal showed no prompt for the password"
 for log in "$work"/*.log; do
     for secret in pass pin; do
