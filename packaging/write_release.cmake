@@ -3,8 +3,8 @@
 # zip, SHA256SUMS naming the zip and the executable as the zip holds it (in
 # the format sha256sum -c reads), and the signature when the release is
 # signed. The executable is there too, so that sha256sum -c checks both.
+# The project config file has removed any earlier release folder.
 set(_release ${CPACK_PACKAGE_DIRECTORY}/release)
-file(REMOVE_RECURSE ${_release})
 file(MAKE_DIRECTORY ${_release})
 # The package files also hold cpack's JSON description of the package.
 list(FILTER CPACK_PACKAGE_FILES INCLUDE REGEX "\\.zip$")

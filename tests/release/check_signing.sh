@@ -11,9 +11,9 @@
 # tree's signed release in tests/release/signed/release. The 32-bit tree's
 # check: the header offsets are those of a PE32 file.
 #
-#   check_signing.sh <sources> <tree> <copy's sources> <zip name> <signature name> <SOURCE_DATE_EPOCH>
+#   check_signing.sh <sources> <tree> <copy's sources> <zip name> <signature name> <version> <SOURCE_DATE_EPOCH>
 set -u
-src=$1 tree=$2 copy=$3 package=$4 signature_name=$5 epoch=$6
+src=$1 tree=$2 copy=$3 package=$4 signature_name=$5 version=$6 epoch=$7
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -88,7 +88,7 @@ package "$tree" "$here" "$work/pkcs11.pem" || fail "the signed release failed: $
 package "$copy/build/x86" "$there" "$work/pkcs11.pem" || fail "the copy's signed release failed: $(cat "$there.log")"
 [ "$failures" -eq 0 ] || exit 1
 cmake -DRELEASE_DIR="$here/release" -DBINARY_DIR="$tree" -DSOURCE_DIR="$src" -DPACKAGE="$package" \
-    -DVERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")" -DEPOCH="$epoch" \
+    -DVERSION="$version" -DEPOCH="$epoch" \
     -DSIGNATURE_NAME="$signature_name" -P "$src/tests/release/check_package.cmake" ||
     fail "the signed release is not the release as a Windows user gets it"
 for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
