@@ -1,14 +1,12 @@
 # Refuses a release that no one could reproduce or that was not tested: read
-# by cpack before it packages, when the release is made (HALVENOR_RELEASE).
+# by cpack before it packages into the tree's own release folder.
 #
-#   HALVENOR_GUARD_TESTED      ON when the tree ran its in-process and
+#   HALVENOR_GUARD_TESTED      ON when the tree runs its in-process and
 #                              end-to-end tests (Wine runs its code here)
 #   HALVENOR_GUARD_SOURCE_DIR  the sources the tree was configured from
 #   HALVENOR_GUARD_EPOCH       the build's SOURCE_DATE_EPOCH
 #   HALVENOR_GUARD_EPOCH_FROM  "the environment", "the commit" or "the fixed date"
 #   HALVENOR_GUARD_GIT         git, if found
-#
-# Also run on its own, with the same variables, by the tests.
 set(_why "")
 if(NOT HALVENOR_GUARD_TESTED)
   string(APPEND _why "This build tree could not run its in-process and end-to-end tests: "

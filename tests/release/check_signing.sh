@@ -5,13 +5,18 @@
 # throwaway authority on the loopback address; the release attaches the
 # signature to this tree's executable and to the one a copy of the sources
 # at another path built, and both give the same signed executable, zip and
-# SHA256SUMS; the signed executable verifies against the throwaway CA and
+# SHA256SUMS; the release command, run as the maintainer runs it signed,
+# makes that same signed release, and the release checks pass in its
+# environment; the signed executable verifies against the throwaway CA and
 # differs from the unsigned build only where Authenticode allows; and the
 # release refuses a signature for other bytes and a damaged one. Leaves this
 # tree's signed release in tests/release/signed/release. The 32-bit tree's
 # check: the header offsets are those of a PE32 file.
 #
-#   check_signing.sh <sources> <tree> <copy's sources> <zip name> <signature name> <version> <SOURCE_DATE_EPOCH>
+#   check_signing.sh <sources> <tree> <work tree> <zip name> <signature name> <version> <SOURCE_DATE_EPOCH>
+#
+# The work tree is the release workflow check's: a git work tree of these
+# sources, configured by the x86 preset, with the release's programs built.
 set -u
 src=$1 tree=$2 copy=$3 package=$4 signature_name=$5 version=$6 epoch=$7
 failures=0
@@ -95,6 +100,29 @@ for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
     cmp -s "$here/release/$file" "$there/release/$file" || fail "$file differs between this tree and the copy"
 done
 cmp -s "$here/release/$signature_name" "$work/pkcs11.pem" || fail "the published signature is not the one given"
+
+# The release command, signed, in the work tree: the release it makes is the
+# one above, and the release checks pass with the signature in their
+# environment, as the signed workflow runs them.
+signed_step() { # <log> <command...>
+    local log=$1
+    shift
+    (cd "$copy" && HALVENOR_SIGNATURE=$work/pkcs11.pem HALVENOR_SIGNATURE_CAFILE=$secrets/ca.pem "$@") >"$log" 2>&1
+}
+if ! signed_step "$work/workflow-configure.log" cmake --preset x86; then
+    fail "the work tree does not configure with a signature: $(cat "$work/workflow-configure.log")"
+elif ! signed_step "$work/workflow-package.log" cpack --preset release; then
+    fail "the signed release command refused: $(cat "$work/workflow-package.log")"
+else
+    for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
+        cmp -s "$here/release/$file" "$copy/build/x86/release/$file" ||
+            fail "$file of the signed release command differs from the signed package"
+    done
+    (cd "$copy/build/x86/release" && sha256sum --quiet -c SHA256SUMS) >/dev/null 2>&1 ||
+        fail "sha256sum -c fails in the signed release"
+fi
+signed_step "$work/workflow-checks.log" ctest --preset x86 -R '^release\.package' ||
+    fail "the release checks fail with a signature in their environment: $(cat "$work/workflow-checks.log")"
 signed=$here/release/halvenor-fix.exe
 osslsigncode verify -CAfile "$secrets/ca.pem" -in "$signed" >"$work/verify.log" 2>&1 ||
     fail "the signed executable does not verify: $(cat "$work/verify.log")"
@@ -140,10 +168,12 @@ refused() { # <case> <signature> <expected reason>
 line='"TSSYNC = %02X\\n"'
 sed -i "s/$line/\"TSSYNC: %02X\\\\n\"/" "$copy/app/register_fix.cpp"
 grep -q 'TSSYNC: ' "$copy/app/register_fix.cpp" || fail "the copy's source line was not changed"
-cmake --build "$copy/build/x86" >"$work/changed-build.log" 2>&1 || fail "the changed copy does not build"
+cmake --build "$copy/build/x86" --target release_programs >"$work/changed-build.log" 2>&1 ||
+    fail "the changed copy does not build"
 cp "$copy/build/x86/halvenor-fix.exe" "$work/changed.exe"
 sed -i "s/\"TSSYNC: %02X\\\\n\"/$line/" "$copy/app/register_fix.cpp"
-cmake --build "$copy/build/x86" >>"$work/changed-build.log" 2>&1 || fail "the copy does not build again"
+cmake --build "$copy/build/x86" --target release_programs >>"$work/changed-build.log" 2>&1 ||
+    fail "the copy does not build again"
 cmp -s "$work/changed.exe" "$unsigned" && fail "the changed line did not change the executable"
 sign "$work/changed.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
     --out "$work/changed.pem" "$work/changed.exe" &&
