@@ -1,0 +1,94 @@
+#include "arguments.h"
+
+#include "version.h"
+
+namespace {
+
+bool IsOption(const wchar_t* argument, const wchar_t* name)
+{
+    return (argument[0] == L'/' || argument[0] == L'-') &&
+           CompareStringOrdinal(argument + 1, -1, name, -1, TRUE) == CSTR_EQUAL;
+}
+
+// A handle value as the removal passes it: decimal digits only.
+bool ParseHandle(const wchar_t* text, HANDLE* handle)
+{
+    ULONG_PTR value = 0;
+    if (text[0] == L'\0') {
+        return false;
+    }
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+        if (*c < L'0' || *c > L'9' || value > (~static_cast<ULONG_PTR>(0)) / 10 - 1) {
+            return false;
+        }
+        value = value * 10 + static_cast<ULONG_PTR>(*c - L'0');
+    }
+    *handle = reinterpret_cast<HANDLE>(value);
+    return value != 0;
+}
+
+Arguments Invalid(const wchar_t* argument)
+{
+    Arguments arguments;
+    arguments.mode = Mode::kInvalid;
+    arguments.invalid = Text(argument);
+    return arguments;
+}
+
+}  // namespace
+
+Arguments ParseArguments(int argc, const wchar_t* const* argv)
+{
+    Arguments arguments;
+    bool modeGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const wchar_t* argument = argv[i];
+        Mode mode = Mode::kInvalid;
+        if (IsOption(argument, L"quiet")) {
+            arguments.quiet = true;
+            continue;
+        }
+        if (IsOption(argument, L"remove")) {
+            mode = Mode::kRemove;
+        } else if (IsOption(argument, L"show")) {
+            mode = Mode::kShow;
+        } else if (IsOption(argument, L"?") || IsOption(argument, L"help")) {
+            mode = Mode::kHelp;
+        } else if (IsOption(argument, L"remove-finish") && i + 2 < argc && ParseHandle(argv[i + 1], &arguments.waitFor) &&
+                   (lstrcmpW(argv[i + 2], L"0") == 0 || lstrcmpW(argv[i + 2], L"1") == 0)) {
+            mode = Mode::kFinishRemoval;
+            arguments.programsFolderToo = argv[i + 2][0] == L'1';
+            i += 2;
+        } else {
+            return Invalid(argument);
+        }
+        if (modeGiven) {
+            return Invalid(argument);
+        }
+        modeGiven = true;
+        arguments.mode = mode;
+    }
+    if (arguments.quiet && arguments.mode != Mode::kSetUp && arguments.mode != Mode::kRemove) {
+        return Invalid(L"/quiet");
+    }
+    return arguments;
+}
+
+Text UsageText()
+{
+    return Text(
+        L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" sets up halvenor-fix for you: Windows then runs\n"
+        L"halvenor-fix.exe at each of your logons and each time the PC wakes from\n"
+        L"sleep or hibernation. It needs no administrator rights.\n"
+        L"\n"
+        L"  halvenor-fix-setup           set up halvenor-fix, or update it\n"
+        L"  halvenor-fix-setup /remove   remove all that set-up made\n"
+        L"  halvenor-fix-setup /show     show what set-up would do, changing nothing\n"
+        L"  halvenor-fix-setup /?        show this text\n"
+        L"  /quiet                       with set-up or /remove: end without waiting\n"
+        L"                               for Enter\n"
+        L"\n"
+        L"Exit status: 0 done; 1 an argument it does not know (nothing changed);\n"
+        L"2 a step failed and the PC is as it was before; 3 a step failed and not\n"
+        L"all of it could be undone (the message lists what remains).\n");
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "text.h"
+
+#include <windows.h>
+
+enum class Mode {
+    kSetUp,          // no arguments
+    kRemove,         // /remove
+    kShow,           // /show
+    kHelp,           // /?
+    kFinishRemoval,  // /remove-finish <handle> <0|1>: the removal's last step, run from a temporary copy
+    kInvalid,        // anything else
+};
+
+struct Arguments {
+    Mode mode = Mode::kSetUp;
+    // /quiet: with set-up or /remove, do not wait for Enter at the end.
+    bool quiet = false;
+    // kFinishRemoval: the inherited handle of the process to wait for, and
+    // whether the programs folder goes too.
+    HANDLE waitFor = nullptr;
+    bool programsFolderToo = false;
+    // kInvalid: what was not understood.
+    Text invalid;
+};
+
+// Options start with / or -, in any letter case.
+Arguments ParseArguments(int argc, const wchar_t* const* argv);
+
+// The text /? prints.
+Text UsageText();

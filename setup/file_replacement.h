@@ -1,0 +1,68 @@
+#pragma once
+
+#include "step_failure.h"
+#include "text.h"
+
+#include <windows.h>
+
+// Puts copies of a few files into a folder so that either all of them
+// replace what was there or none does, and takes them out again on request:
+//
+//   Stage    copies each file in beside its destination as <name>.new,
+//            creating the folder (and its parent) when missing;
+//   Commit   moves each file already there aside as <name>.old and each new
+//            copy into its place;
+//   Finish   deletes the old files: from here on there is no way back;
+//   Undo     puts back what Commit replaced, deletes the new copies and the
+//            folders Stage created.
+//
+// A failed Stage or Commit leaves the work for Undo, which the destructor
+// runs unless Finish came first.
+class FileReplacement {
+public:
+    static constexpr int kMostFiles = 4;
+
+    FileReplacement(const Text& parent, const Text& folder) : parent_(parent), folder_(folder) {}
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Adds <source>, to be copied into the folder under <name>.
+    void Add(const Text& source, const wchar_t* name);
+    bool Stage(StepFailure* failure);
+    bool Commit(StepFailure* failure);
+    void Finish();
+    // Returns false when something could not be put back; <failure> says what.
+    bool Undo(StepFailure* failure);
+
+    // What the staged copies take on disk, in kilobytes, rounded up.
+    DWORD SizeKb() const;
+    // True when some file was there before: this is an update.
+    bool Replaced() const;
+    // True when Stage created the parent folder.
+    bool CreatedParent() const { return createdParent_; }
+
+private:
+    struct File {
+        Text source;
+        Text target;
+        Text staged;    // <target>.new
+        Text previous;  // <target>.old
+        bool copied = false;
+        bool movedAside = false;
+        bool inPlace = false;
+        ULONGLONG bytes = 0;
+    };
+
+    Text parent_;
+    Text folder_;
+    bool createdParent_ = false;
+    bool createdFolder_ = false;
+    bool finished_ = false;
+    File files_[kMostFiles];
+    int count_ = 0;
+};
+
+// Deletes a file, waiting a few seconds for whoever still has it open.
+// True when it is gone, or was never there.
+bool DeleteFileWhenFree(const Text& path, DWORD* error);

@@ -1,0 +1,130 @@
+#include "installation.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+bool ModulePath(Text* path, StepFailure* failure)
+{
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
+        if (buffer == nullptr) {
+            return failure->Fail(L"finding this program's own path", E_OUTOFMEMORY);
+        }
+        const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
+        const DWORD error = GetLastError();
+        if (length != 0 && length < size) {
+            *path = Text();
+            path->Append(buffer, length);
+        }
+        HeapFree(GetProcessHeap(), 0, buffer);
+        if (length == 0) {
+            return failure->FailWin32(L"finding this program's own path", error);
+        }
+        if (length < size) {
+            return true;
+        }
+    }
+}
+
+Text FolderOf(const Text& path)
+{
+    Text folder(path);
+    size_t end = folder.size();
+    while (end > 0 && folder.c_str()[end - 1] != L'\\') {
+        --end;
+    }
+    folder.Truncate(end > 0 ? end - 1 : 0);
+    return folder;
+}
+
+bool KnownFolder(REFKNOWNFOLDERID id, Text* path, HRESULT* result)
+{
+    wchar_t* found = nullptr;
+    *result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &found);
+    if (SUCCEEDED(*result)) {
+        *path = Text(found);
+    }
+    CoTaskMemFree(found);
+    return SUCCEEDED(*result);
+}
+
+// FOLDERID_UserProgramFiles, %LOCALAPPDATA%\Programs by default. A system
+// that does not know that folder (Wine 8) gets its documented default path.
+bool ProgramsFolder(Text* path, StepFailure* failure)
+{
+    HRESULT result = S_OK;
+    if (KnownFolder(FOLDERID_UserProgramFiles, path, &result)) {
+        return true;
+    }
+    if (!KnownFolder(FOLDERID_LocalAppData, path, &result)) {
+        return failure->Fail(L"finding your programs folder (%LOCALAPPDATA%\\Programs)", result);
+    }
+    *path = JoinPath(*path, L"Programs");
+    return true;
+}
+
+// The user this process runs as, as DOMAIN\name, the form Task Scheduler
+// shows and accepts in a task's principal and logon trigger.
+bool CurrentUser(Text* userId, StepFailure* failure)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return failure->FailWin32(L"finding the user this program runs as", GetLastError());
+    }
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    const DWORD error = GetLastError();
+    CloseHandle(token);
+    if (!got) {
+        return failure->FailWin32(L"finding the user this program runs as", error);
+    }
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameLength = ARRAYSIZE(name);
+    DWORD domainLength = ARRAYSIZE(domain);
+    SID_NAME_USE use;
+    if (!LookupAccountSidW(nullptr, sid, name, &nameLength, domain, &domainLength, &use)) {
+        return failure->FailWin32(L"finding the name of the user this program runs as", GetLastError());
+    }
+    *userId = Text();
+    if (domain[0] != L'\0') {
+        userId->Append(domain).Append(L'\\');
+    }
+    userId->Append(name);
+    return true;
+}
+
+}  // namespace
+
+Text JoinPath(const Text& folder, const wchar_t* name)
+{
+    Text path(folder);
+    if (!path.empty() && path.c_str()[path.size() - 1] != L'\\') {
+        path.Append(L'\\');
+    }
+    return path.Append(name);
+}
+
+bool Installation::RunsFromFolder() const
+{
+    return sourceFolder.EqualsIgnoringCase(folder.c_str());
+}
+
+bool LocateInstallation(Installation* installation, StepFailure* failure)
+{
+    if (!ModulePath(&installation->sourceSetup, failure) || !ProgramsFolder(&installation->programsFolder, failure) ||
+        !CurrentUser(&installation->userId, failure)) {
+        return false;
+    }
+    installation->sourceFolder = FolderOf(installation->sourceSetup);
+    installation->sourceTool = JoinPath(installation->sourceFolder, kToolName);
+    installation->folder = JoinPath(installation->programsFolder, kFolderName);
+    installation->tool = JoinPath(installation->folder, kToolName);
+    installation->setup = JoinPath(installation->folder, kSetupName);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "step_failure.h"
+#include "text.h"
+
+// The names set-up uses on every PC.
+inline constexpr wchar_t kFolderName[] = L"halvenor-fix";
+inline constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
+inline constexpr wchar_t kSetupName[] = L"halvenor-fix-setup.exe";
+inline constexpr wchar_t kTaskName[] = L"halvenor-fix";
+inline constexpr wchar_t kTaskPath[] = L"\\halvenor-fix";
+inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";
+inline constexpr wchar_t kUninstallKeyShown[] =
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";
+
+// Where things are on this PC, for this user.
+struct Installation {
+    Text sourceFolder;     // the folder this program runs from
+    Text sourceTool;       // halvenor-fix.exe beside this program
+    Text sourceSetup;      // this program
+    Text programsFolder;   // the user's own programs folder
+    Text folder;           // programsFolder\halvenor-fix
+    Text tool;             // the installed halvenor-fix.exe
+    Text setup;            // the installed halvenor-fix-setup.exe
+    Text userId;           // DOMAIN\user, the user set-up is for
+
+    // True when this program is the installed copy.
+    bool RunsFromFolder() const;
+};
+
+bool LocateInstallation(Installation* installation, StepFailure* failure);
+
+// <folder>\<name>.
+Text JoinPath(const Text& folder, const wchar_t* name);

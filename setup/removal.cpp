@@ -1,0 +1,152 @@
+#include "removal.h"
+
+#include "console.h"
+#include "file_replacement.h"
+#include "outcome.h"
+#include "removal_handover.h"
+#include "task_scheduler.h"
+#include "uninstall_entry.h"
+#include "version.h"
+
+namespace {
+
+bool FolderExists(const Text& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Leaves no folder of the installation as this process's current folder, which
+// would keep it from being removed.
+void LeaveInstalledFolder()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(ARRAYSIZE(folder), folder);
+    if (length != 0 && length <= MAX_PATH) {
+        SetCurrentDirectoryW(folder);
+    }
+}
+
+// The last step failed after the task, the entry and the tool had gone:
+// says what was removed, and that the folder stays with <what> in it.
+int StopWithFolderLeft(const Text& report, const Installation& installation, const wchar_t* what,
+                       const StepFailure& failure)
+{
+    Print(report);
+    UndoLog remains;
+    Text folder(L"the folder ");
+    remains.Add(folder.Append(installation.folder).Append(L" remains, with ").Append(what).Append(L" in it"));
+    return ReportStop(L"Removal", failure, remains);
+}
+
+}  // namespace
+
+bool RemoveInstalledFiles(const Installation& installation, bool programsFolderToo, StepFailure* failure)
+{
+    // The installed programs, and what an interrupted set-up left beside them.
+    const wchar_t* const names[] = {kToolName, kSetupName};
+    const wchar_t* const suffixes[] = {L"", L".new", L".old"};
+    for (const wchar_t* name : names) {
+        for (const wchar_t* suffix : suffixes) {
+            Text path = JoinPath(installation.folder, name);
+            path.Append(suffix);
+            DWORD error = 0;
+            if (!DeleteFileWhenFree(path, &error)) {
+                Text step(L"deleting ");
+                return failure->FailWin32(step.Append(path), error);
+            }
+        }
+    }
+    if (!RemoveDirectoryW(installation.folder.c_str()) && FolderExists(installation.folder)) {
+        Text step(L"removing the folder ");
+        return failure->FailWin32(step.Append(installation.folder).Append(L", which still holds other files"),
+                                  GetLastError());
+    }
+    // Another program's files in it keep it, as they should.
+    if (programsFolderToo) {
+        RemoveDirectoryW(installation.programsFolder.c_str());
+    }
+    return true;
+}
+
+int Remove()
+{
+    Installation installation;
+    StepFailure failure;
+    UndoLog undo;
+    if (!LocateInstallation(&installation, &failure)) {
+        return ReportStop(L"Removal", failure, undo);
+    }
+    LeaveInstalledFolder();
+    Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": removing halvenor-fix for ");
+    Print(header.Append(installation.userId).Append(L".\n\n"));
+
+    // What is there, to put back if a later step fails.
+    TaskScheduler scheduler;
+    bool taskExisted = false;
+    Text definition;
+    UninstallEntrySnapshot entry;
+    if (!scheduler.Connect(&failure) || !scheduler.Read(&taskExisted, &definition, &failure) ||
+        !entry.Take(&failure)) {
+        return ReportStop(L"Removal", failure, undo);
+    }
+    const bool folderExisted = FolderExists(installation.folder);
+    const bool programsFolderToo = EntrySaysProgramsFolderCreated();
+    if (!taskExisted && !entry.Existed() && !folderExisted) {
+        Text text(L"halvenor-fix is not set up for ");
+        Print(text.Append(installation.userId).Append(L" on this PC: there is nothing to remove.\n"));
+        return kExitDone;
+    }
+
+    // This program cannot delete its own file: a copy finishes the job.
+    const bool fromFolder = installation.RunsFromFolder();
+    RemovalHandover handover;
+    if (fromFolder && !handover.Prepare(installation.sourceSetup, &failure)) {
+        return ReportStop(L"Removal", failure, undo);
+    }
+
+    if (taskExisted && !scheduler.Delete(&failure)) {
+        return ReportStop(L"Removal", failure, undo);
+    }
+    if (entry.Existed() && !DeleteUninstallEntry(&failure)) {
+        StepFailure undoFailure;
+        undo.Check(!taskExisted || scheduler.Register(definition, &undoFailure), undoFailure);
+        return ReportStop(L"Removal", failure, undo);
+    }
+    // The tool first: it is the file most likely to be in use, by a run of
+    // the task, and until it is gone all of this can still be undone.
+    DWORD error = 0;
+    if (!DeleteFileWhenFree(installation.tool, &error)) {
+        Text step(L"deleting ");
+        failure.FailWin32(step.Append(installation.tool), error);
+        StepFailure undoFailure;
+        undo.Check(entry.Restore(&undoFailure), undoFailure);
+        undo.Check(!taskExisted || scheduler.Register(definition, &undoFailure), undoFailure);
+        return ReportStop(L"Removal", failure, undo);
+    }
+
+    Text report;
+    if (taskExisted) {
+        report.Append(L"Removed the task ").Append(kTaskPath).Append(L".\n");
+    }
+    if (entry.Existed()) {
+        report.Append(L"Removed halvenor-fix from Settings > Apps.\n");
+    }
+    if (fromFolder) {
+        if (!handover.Start(programsFolderToo, &failure)) {
+            return StopWithFolderLeft(report, installation, L"halvenor-fix-setup.exe", failure);
+        }
+        report.Append(L"Removed halvenor-fix.exe. The folder\n  ")
+            .Append(installation.folder)
+            .Append(L"\nwith this program in it, goes as soon as this program has ended.\n");
+    } else if (folderExisted) {
+        if (!RemoveInstalledFiles(installation, programsFolderToo, &failure)) {
+            return StopWithFolderLeft(report, installation, L"what could not be deleted", failure);
+        }
+        report.Append(L"Removed halvenor-fix.exe, halvenor-fix-setup.exe and the folder\n  ")
+            .Append(installation.folder)
+            .Append(L"\n");
+    }
+    Print(report.Append(L"halvenor-fix is removed.\n"));
+    return kExitDone;
+}

@@ -1,0 +1,98 @@
+#include "task_definition.h"
+
+#include "version.h"
+
+namespace {
+
+void AppendElement(Text* xml, const wchar_t* indent, const wchar_t* name, const Text& value)
+{
+    xml->Append(indent).Append(L'<').Append(name).Append(L'>');
+    AppendXmlEscaped(xml, value);
+    xml->Append(L"</").Append(name).Append(L">\n");
+}
+
+}  // namespace
+
+void AppendXmlEscaped(Text* xml, const Text& value)
+{
+    for (size_t i = 0; i < value.size(); ++i) {
+        const wchar_t character = value.c_str()[i];
+        switch (character) {
+        case L'&': xml->Append(L"&amp;"); break;
+        case L'<': xml->Append(L"&lt;"); break;
+        case L'>': xml->Append(L"&gt;"); break;
+        case L'"': xml->Append(L"&quot;"); break;
+        case L'\'': xml->Append(L"&apos;"); break;
+        default: xml->Append(character); break;
+        }
+    }
+}
+
+Text WakeEventQuery()
+{
+    return Text(
+        L"<QueryList><Query Id=\"0\" Path=\"System\">"
+        L"<Select Path=\"System\">*[System[Provider[@Name='Microsoft-Windows-Power-Troubleshooter'] and EventID=1]]"
+        L"</Select>"
+        L"<Select Path=\"System\">*[System[Provider[@Name='Microsoft-Windows-Kernel-Power'] and EventID=107]]"
+        L"</Select>"
+        L"</Query></QueryList>");
+}
+
+// Element order follows the format's sequences: a trigger's Enabled comes
+// before the trigger's own elements, an Exec's Command before its
+// WorkingDirectory.
+Text BuildTaskDefinition(const TaskInputs& inputs)
+{
+    Text command(L"\"");
+    command.Append(inputs.tool).Append(L'"');
+
+    Text xml(L"<?xml version=\"1.0\"?>\n"
+             L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+             L"  <RegistrationInfo>\n");
+    AppendElement(&xml, L"    ", L"Author", inputs.userId);
+    AppendElement(&xml, L"    ", L"Description",
+                  L"Runs halvenor-fix " HALVENOR_VERSION_STRING_W
+                  L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits. "
+                  L"Set up by halvenor-fix-setup.exe; remove it with halvenor-fix-setup.exe /remove, "
+                  L"or in Settings > Apps.");
+    AppendElement(&xml, L"    ", L"URI", L"\\halvenor-fix");
+    xml.Append(L"  </RegistrationInfo>\n"
+               L"  <Triggers>\n"
+               L"    <LogonTrigger>\n"
+               L"      <Enabled>true</Enabled>\n");
+    AppendElement(&xml, L"      ", L"UserId", inputs.userId);
+    xml.Append(L"    </LogonTrigger>\n"
+               L"    <EventTrigger>\n"
+               L"      <Enabled>true</Enabled>\n");
+    AppendElement(&xml, L"      ", L"Subscription", WakeEventQuery());
+    AppendElement(&xml, L"      ", L"Delay", kWakeDelay);
+    xml.Append(L"    </EventTrigger>\n"
+               L"  </Triggers>\n"
+               L"  <Principals>\n"
+               L"    <Principal id=\"Author\">\n");
+    AppendElement(&xml, L"      ", L"UserId", inputs.userId);
+    xml.Append(L"      <LogonType>InteractiveToken</LogonType>\n"
+               L"      <RunLevel>LeastPrivilege</RunLevel>\n"
+               L"    </Principal>\n"
+               L"  </Principals>\n"
+               L"  <Settings>\n"
+               L"    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
+               L"    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
+               L"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
+               L"    <AllowHardTerminate>true</AllowHardTerminate>\n"
+               L"    <StartWhenAvailable>false</StartWhenAvailable>\n"
+               L"    <AllowStartOnDemand>true</AllowStartOnDemand>\n"
+               L"    <Enabled>true</Enabled>\n"
+               L"    <Hidden>false</Hidden>\n");
+    AppendElement(&xml, L"    ", L"ExecutionTimeLimit", kExecutionTimeLimit);
+    xml.Append(L"  </Settings>\n"
+               L"  <Actions Context=\"Author\">\n"
+               L"    <Exec>\n");
+    AppendElement(&xml, L"      ", L"Command", command);
+    AppendElement(&xml, L"      ", L"WorkingDirectory", inputs.workingDirectory);
+    xml.Append(L"    </Exec>\n"
+               L"  </Actions>\n"
+               L"</Task>\n");
+    return xml;
+}

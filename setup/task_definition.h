@@ -1,0 +1,31 @@
+#pragma once
+
+#include "text.h"
+
+// What the task needs to know of this PC.
+struct TaskInputs {
+    Text userId;            // DOMAIN\user: the task's principal and logon trigger
+    Text tool;              // the installed halvenor-fix.exe
+    Text workingDirectory;  // the folder it is installed in
+};
+
+// After waking, the task waits this long before it runs the tool, to give
+// the card's driver time to come back.
+inline constexpr wchar_t kWakeDelay[] = L"PT30S";
+inline constexpr wchar_t kWakeDelayInWords[] = L"30 seconds";
+// A run that takes longer than this is stopped: the tool needs a second.
+inline constexpr wchar_t kExecutionTimeLimit[] = L"PT5M";
+
+// The event query of the wake trigger: Windows records waking in its System
+// log as event 1 of Power-Troubleshooter or event 107 of Kernel-Power, or as
+// both, depending on the PC.
+Text WakeEventQuery();
+
+// The task definition set-up registers and /show prints: an XML document in
+// the Task Scheduler's format, every value in it escaped.
+Text BuildTaskDefinition(const TaskInputs& inputs);
+
+// Appends <value> with the characters that XML reserves written as
+// references, so that it reads back as the same text in element content and
+// in attribute values.
+void AppendXmlEscaped(Text* xml, const Text& value);

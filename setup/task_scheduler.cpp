@@ -1,0 +1,84 @@
+#include "task_scheduler.h"
+
+#include "com_text.h"
+#include "installation.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+Text TaskStep(const wchar_t* what)
+{
+    Text step(what);
+    return step.Append(L" the task ").Append(kTaskPath);
+}
+
+}  // namespace
+
+bool TaskScheduler::Connect(StepFailure* failure)
+{
+    ComPtr<ITaskService> service;
+    HRESULT result =
+        CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&service));
+    if (FAILED(result)) {
+        return failure->Fail(L"opening the Task Scheduler", result);
+    }
+    const EmptyVariant none;
+    result = service->Connect(none.get(), none.get(), none.get(), none.get());
+    if (FAILED(result)) {
+        return failure->Fail(L"connecting to the Task Scheduler", result);
+    }
+    const OwnedBstr rootPath(L"\\");
+    result = service->GetFolder(rootPath.get(), &root_);
+    if (FAILED(result)) {
+        return failure->Fail(L"opening the Task Scheduler's folder \\", result);
+    }
+    return true;
+}
+
+bool TaskScheduler::Read(bool* exists, Text* definition, StepFailure* failure)
+{
+    *exists = false;
+    ComPtr<IRegisteredTask> task;
+    const OwnedBstr name(kTaskName);
+    HRESULT result = root_->GetTask(name.get(), &task);
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
+        return true;
+    }
+    if (FAILED(result)) {
+        return failure->Fail(TaskStep(L"reading"), result);
+    }
+    OwnedBstr xml;
+    result = task->get_Xml(xml.receive());
+    if (FAILED(result)) {
+        return failure->Fail(TaskStep(L"reading the definition of"), result);
+    }
+    *exists = true;
+    *definition = xml.ToText();
+    return true;
+}
+
+bool TaskScheduler::Register(const Text& definition, StepFailure* failure)
+{
+    const OwnedBstr name(kTaskName);
+    const OwnedBstr xml(definition);
+    const EmptyVariant none;
+    ComPtr<IRegisteredTask> task;
+    // The definition names the user; this program's own logon session runs it.
+    const HRESULT result = root_->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, none.get(), none.get(),
+                                               TASK_LOGON_INTERACTIVE_TOKEN, none.get(), &task);
+    if (FAILED(result)) {
+        return failure->Fail(TaskStep(L"registering"), result);
+    }
+    return true;
+}
+
+bool TaskScheduler::Delete(StepFailure* failure)
+{
+    const OwnedBstr name(kTaskName);
+    const HRESULT result = root_->DeleteTask(name.get(), 0);
+    if (FAILED(result)) {
+        return failure->Fail(TaskStep(L"removing"), result);
+    }
+    return true;
+}
