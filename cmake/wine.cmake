@@ -28,18 +28,28 @@ if(NOT HALVENOR_CAN_RUN_TARGET)
   return()
 endif()
 
+# Writes, into <dir>, the scripts that run Windows programs in the prefix
+# <dir>/wineprefix: wine-env, the prefix's environment; wine-run, a Windows
+# program in it; wine-test, a test program in it, run once more if Wine
+# failed before the test started; wine-prefix, wine-start, wine-stop: create
+# the prefix, start and stop its server.
+function(halvenor_wine_scripts dir)
+  set(WINE_SCRIPTS_DIR ${dir})
+  set(WINE_PREFIX ${dir}/wineprefix)
+  set(WINE_ENV ${dir}/wine-env)
+  set(WINE_RUN ${dir}/wine-run)
+  foreach(_script wine-env wine-run wine-test wine-prefix wine-start wine-stop)
+    configure_file(${HALVENOR_WINE_TEMPLATES}/${_script}.in ${dir}/${_script} @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+endfunction()
+set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+
+# The build tree's own prefix, made once at build time, for the tests.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-set(WINE_ENV ${PROJECT_BINARY_DIR}/wine-env)
 set(WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
 set(WINE_TEST ${PROJECT_BINARY_DIR}/wine-test)
-# wine-env: the prefix's environment; wine-run: a Windows program in it;
-# wine-test: a test program in it, run once more if Wine failed before the
-# test started; wine-prefix, wine-start, wine-stop: create the prefix, start
-# and stop its server.
-foreach(_script wine-env wine-run wine-test wine-prefix wine-start wine-stop)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_script}.in ${PROJECT_BINARY_DIR}/${_script} @ONLY
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-endforeach()
+halvenor_wine_scripts(${PROJECT_BINARY_DIR})
 
 add_custom_command(OUTPUT ${WINE_PREFIX}/.complete
   COMMAND ${PROJECT_BINARY_DIR}/wine-prefix

@@ -1,0 +1,61 @@
+// The command line, case by case: what each argument selects, and what makes
+// it an unknown argument that changes nothing.
+#include "arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<const wchar_t*> arguments;
+    Mode mode;
+    bool quiet;
+    const wchar_t* invalid;  // what it reports as not understood
+};
+
+class ArgumentsTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ArgumentsTest, SelectsItsMode)
+{
+    std::vector<const wchar_t*> argv = {L"halvenor-fix-setup.exe"};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const Arguments arguments = ParseArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(GetParam().mode, arguments.mode);
+    EXPECT_EQ(GetParam().quiet, arguments.quiet);
+    EXPECT_STREQ(GetParam().invalid, arguments.invalid.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArgumentsTest,
+    testing::Values(Case{"None", {}, Mode::kSetUp, false, L""},
+                    Case{"Remove", {L"/remove"}, Mode::kRemove, false, L""},
+                    Case{"RemoveDashUpperCase", {L"-REMOVE"}, Mode::kRemove, false, L""},
+                    Case{"Show", {L"/show"}, Mode::kShow, false, L""},
+                    Case{"Help", {L"/?"}, Mode::kHelp, false, L""},
+                    Case{"QuietSetUp", {L"/quiet"}, Mode::kSetUp, true, L""},
+                    Case{"QuietRemove", {L"/remove", L"/quiet"}, Mode::kRemove, true, L""},
+                    Case{"Unknown", {L"/frobnicate"}, Mode::kInvalid, false, L"/frobnicate"},
+                    Case{"WithoutSlash", {L"remove"}, Mode::kInvalid, false, L"remove"},
+                    Case{"TwoModes", {L"/remove", L"/show"}, Mode::kInvalid, false, L"/show"},
+                    Case{"QuietShow", {L"/show", L"/quiet"}, Mode::kInvalid, false, L"/quiet"},
+                    Case{"Finish", {L"/remove-finish", L"1234", L"1"}, Mode::kFinishRemoval, false, L""},
+                    Case{"FinishWithoutFlag", {L"/remove-finish", L"1234"}, Mode::kInvalid, false,
+                         L"/remove-finish"},
+                    Case{"FinishNotANumber", {L"/remove-finish", L"12x4", L"0"}, Mode::kInvalid, false,
+                         L"/remove-finish"},
+                    Case{"FinishNoHandle", {L"/remove-finish", L"0", L"0"}, Mode::kInvalid, false,
+                         L"/remove-finish"}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(ArgumentsTest, FinishTakesTheHandleAndTheFlag)
+{
+    const wchar_t* argv[] = {L"halvenor-fix-setup.exe", L"/remove-finish", L"1234", L"1"};
+    const Arguments arguments = ParseArguments(4, argv);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(1234), arguments.waitFor);
+    EXPECT_TRUE(arguments.programsFolderToo);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Starts a command line as Task Scheduler starts a task's Exec action, and
+// as Settings > Apps starts an entry's UninstallString: CreateProcess with
+// the line exactly as written, quotes and all, in the given folder. Waits
+// for it and ends with its exit status.
+//
+//   run-command-line.exe <command line> <working folder>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3) {
+        fwprintf(stderr, L"usage: run-command-line.exe <command line> <working folder>\n");
+        return 2;
+    }
+    std::wstring commandLine = argv[1];
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The program writes where this one does.
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, argv[2], &startup,
+                        &process)) {
+        fwprintf(stderr, L"run-command-line: CreateProcess failed with error %lu\n", GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 2;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}

@@ -1,0 +1,136 @@
+// The task definition read back by a real XML parser (XmlLite): it is
+// well-formed, in the Task Scheduler's namespace, and every value set-up puts
+// into it reads back as the same text, whatever characters the user's name
+// or the paths hold.
+#include "task_definition.h"
+
+#include <gtest/gtest.h>
+#include <objidl.h>
+#include <shlwapi.h>
+#include <wrl/client.h>
+#include <xmllite.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr wchar_t kTaskNamespace[] = L"http://schemas.microsoft.com/windows/2004/02/mit/task";
+
+// xmllite.dll is a system DLL without an import library in mingw-w64.
+template <typename Function>
+Function XmlLite(const char* name)
+{
+    static const HMODULE module = LoadLibraryW(L"xmllite.dll");
+    return module == nullptr ? nullptr : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+struct Element {
+    std::wstring path;  // "/Task/Triggers/LogonTrigger/UserId"
+    std::wstring text;
+};
+
+// Every element with its path and its text, decoded; fails the test on
+// anything the parser refuses or on an element outside the namespace.
+std::vector<Element> ParseDefinition(const Text& xml)
+{
+    std::vector<Element> elements;
+    const std::wstring source(xml.c_str(), xml.size());
+    ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(source.data()),
+                                    static_cast<UINT>(source.size() * sizeof(wchar_t))));
+    const auto createReader = XmlLite<decltype(&CreateXmlReader)>("CreateXmlReader");
+    const auto createInput =
+        XmlLite<decltype(&CreateXmlReaderInputWithEncodingName)>("CreateXmlReaderInputWithEncodingName");
+    if (createReader == nullptr || createInput == nullptr || !stream) {
+        ADD_FAILURE() << "xmllite.dll cannot be used here";
+        return elements;
+    }
+    ComPtr<IXmlReader> reader;
+    EXPECT_HRESULT_SUCCEEDED(createReader(IID_PPV_ARGS(&reader), nullptr));
+    // The text is UTF-16 in memory, as the Task Scheduler receives it.
+    ComPtr<IXmlReaderInput> input;
+    EXPECT_HRESULT_SUCCEEDED(createInput(stream.Get(), nullptr, L"utf-16", TRUE, nullptr, &input));
+    EXPECT_HRESULT_SUCCEEDED(reader->SetInput(input.Get()));
+    std::vector<std::wstring> open;
+    XmlNodeType type;
+    HRESULT result;
+    while ((result = reader->Read(&type)) == S_OK) {
+        const wchar_t* value = nullptr;
+        if (type == XmlNodeType_Element) {
+            const wchar_t* name = nullptr;
+            const wchar_t* uri = nullptr;
+            reader->GetLocalName(&name, nullptr);
+            reader->GetNamespaceUri(&uri, nullptr);
+            EXPECT_STREQ(kTaskNamespace, uri) << name;
+            std::wstring path = (open.empty() ? L"" : open.back()) + L"/" + name;
+            elements.push_back({path, L""});
+            if (!reader->IsEmptyElement()) {
+                open.push_back(path);
+            }
+        } else if (type == XmlNodeType_Text) {
+            reader->GetValue(&value, nullptr);
+            elements.back().text += value;
+        } else if (type == XmlNodeType_EndElement) {
+            open.pop_back();
+        }
+    }
+    EXPECT_EQ(S_FALSE, result) << "the parser stopped at 0x" << std::hex << result;
+    return elements;
+}
+
+std::vector<std::wstring> TextsAt(const std::vector<Element>& elements, const std::wstring& path)
+{
+    std::vector<std::wstring> texts;
+    for (const Element& element : elements) {
+        if (element.path == path) {
+            texts.push_back(element.text);
+        }
+    }
+    return texts;
+}
+
+struct Inputs {
+    const char* name;
+    const wchar_t* user;
+    const wchar_t* folder;
+};
+
+class TaskDefinitionTest : public testing::TestWithParam<Inputs> {};
+
+TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
+{
+    TaskInputs inputs;
+    inputs.userId = GetParam().user;
+    inputs.workingDirectory = GetParam().folder;
+    inputs.tool = inputs.workingDirectory;
+    inputs.tool.Append(L"\\halvenor-fix.exe");
+    const std::vector<Element> elements = ParseDefinition(BuildTaskDefinition(inputs));
+
+    const std::wstring user(GetParam().user);
+    using Texts = std::vector<std::wstring>;
+    EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/RegistrationInfo/Author"));
+    EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/UserId"));
+    EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/Principals/Principal/UserId"));
+    EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.tool.c_str()) + L"\""},
+              TextsAt(elements, L"/Task/Actions/Exec/Command"));
+    EXPECT_EQ(Texts{GetParam().folder}, TextsAt(elements, L"/Task/Actions/Exec/WorkingDirectory"));
+    EXPECT_EQ(Texts{WakeEventQuery().c_str()}, TextsAt(elements, L"/Task/Triggers/EventTrigger/Subscription"));
+    EXPECT_EQ(1u, TextsAt(elements, L"/Task/Actions/Exec").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TaskDefinitionTest,
+    testing::Values(Inputs{"Plain", L"PC\\user", L"C:\\Users\\user\\AppData\\Local\\Programs\\halvenor-fix"},
+                    Inputs{"MarkupInNames", L"PC\\a&b <c> \"d\" 'e'",
+                           L"C:\\Users\\R&D <lab>\\AppData\\Local\\Programs\\halvenor-fix"},
+                    Inputs{"LettersOutsideAscii", L"PC-M\u00dcLLER\\J\u00fcrgen \u00c5str\u00f6m \u5c71\u7530",
+                           L"C:\\Users\\J\u00fcrgen \u00c5str\u00f6m\\AppData\\Local\\Programs\\halvenor-fix"},
+                    Inputs{"ReferencesAlreadyWritten", L"PC\\&amp;&#38;",
+                           L"C:\\Users\\&lt;x&gt;\\AppData\\Local\\Programs\\halvenor-fix"}),
+    [](const testing::TestParamInfo<Inputs>& info) { return info.param.name; });
+
+}  // namespace
