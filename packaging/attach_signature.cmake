@@ -11,14 +11,33 @@
 # CheckSum afresh; the linker writes the right CheckSum for the unsigned
 # file, so the comparison is of every byte, with no field left out.
 #
-# Included by the packaging, or run on its own:
+# A release's signature file holds one detached signature for each program,
+# each a PEM block under a line that names the program it was made for:
+#
+#   halvenor-fix.exe
+#   -----BEGIN PKCS7-----
+#   ...
+#   -----END PKCS7-----
+#   halvenor-fix-setup.exe
+#   -----BEGIN PKCS7-----
+#   ...
+#
+# PEM allows text outside its blocks, so each block reads as it stands.
+#
+# Included by the packaging, or run on its own for one program and its own
+# signature:
 #   cmake -DUNSIGNED=<exe> -DSIGNATURE=<pem> -DSIGNED=<out> -DOSSLSIGNCODE=<program>
 #         [-DCAFILE=<trusted roots, of the signer and the time stamp>] -P attach_signature.cmake
 
-# Fails with a message that says why, leaving no <signed> behind.
+# Fails with a message that says why, leaving no <signed> behind. The
+# message names the signature as [<shown as>], by default its file.
 function(halvenor_attach_signature unsigned signature signed osslsigncode cafile)
   get_filename_component(name "${unsigned}" NAME)
-  set(what "The signature ${signature} for ${name}")
+  set(shown_as "${signature}")
+  if(ARGC GREATER 5)
+    set(shown_as "${ARGV5}")
+  endif()
+  set(what "The signature ${shown_as} for ${name}")
   if(NOT osslsigncode)
     message(FATAL_ERROR "${what} cannot be attached: osslsigncode is not installed.")
   endif()
@@ -70,6 +89,33 @@ function(halvenor_attach_signature unsigned signature signed osslsigncode cafile
     message(FATAL_ERROR "${what} is refused: without its signature, the signed file is not "
       "the unsigned executable byte for byte. ${output}")
   endif()
+endfunction()
+
+# Writes to <out> the signature that <signatures> holds for <program>; fails,
+# saying so, when it holds none.
+function(halvenor_signature_for signatures program out)
+  file(READ "${signatures}" text)
+  string(REPLACE "\r\n" "\n" text "\n${text}")
+  string(REPLACE "." "\\." name_pattern "${program}")
+  if(NOT text MATCHES "\n${name_pattern}\n(-----BEGIN PKCS7-----\n[^-]*-----END PKCS7-----\n)")
+    message(FATAL_ERROR "The signature file ${signatures} holds no signature for ${program}: make it again "
+      "with tools/sign-release.sh, which signs every program of the release.")
+  endif()
+  file(WRITE "${out}" "${CMAKE_MATCH_1}")
+endfunction()
+
+# Signs each of <programs> in <folder> with its signature from <signatures>,
+# keeping <permissions>.
+function(halvenor_attach_signatures folder programs signatures osslsigncode cafile permissions)
+  foreach(program IN LISTS programs)
+    set(staged ${folder}/${program})
+    halvenor_signature_for("${signatures}" ${program} ${staged}.pem)
+    halvenor_attach_signature(${staged} ${staged}.pem ${staged}.signed "${osslsigncode}" "${cafile}"
+      "in ${signatures}")
+    file(REMOVE ${staged}.pem)
+    file(RENAME ${staged}.signed ${staged})
+    file(CHMOD ${staged} PERMISSIONS ${permissions})
+  endforeach()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

@@ -1,8 +1,8 @@
 # Run by cpack once it has made the package: fills the release folder,
 # release/ beside the package, with what is published and nothing else: the
-# zip, SHA256SUMS naming the zip and the executable as the zip holds it (in
-# the format sha256sum -c reads), and the signature when the release is
-# signed. The executable is there too, so that sha256sum -c checks both.
+# zip, SHA256SUMS naming the zip and the programs as the zip holds them (in
+# the format sha256sum -c reads), and the signatures when the release is
+# signed. The programs are there too, so that sha256sum -c checks them all.
 # The project config file has removed any earlier release folder.
 set(_release ${CPACK_PACKAGE_DIRECTORY}/release)
 file(MAKE_DIRECTORY ${_release})
@@ -12,8 +12,10 @@ set(_sums "")
 foreach(_file IN LISTS CPACK_PACKAGE_FILES)
   file(COPY ${_file} DESTINATION ${_release})
 endforeach()
-file(COPY ${CPACK_TEMPORARY_DIRECTORY}/halvenor-fix.exe DESTINATION ${_release})
-foreach(_name ${CPACK_PACKAGE_FILE_NAME}.zip halvenor-fix.exe)
+foreach(_program IN LISTS CPACK_HALVENOR_PROGRAMS)
+  file(COPY ${CPACK_TEMPORARY_DIRECTORY}/${_program} DESTINATION ${_release})
+endforeach()
+foreach(_name ${CPACK_PACKAGE_FILE_NAME}.zip ${CPACK_HALVENOR_PROGRAMS})
   file(SHA256 ${_release}/${_name} _hash)
   string(APPEND _sums "${_hash}  ${_name}\n")
 endforeach()

@@ -1,13 +1,14 @@
 #!/bin/bash
-# Signs the release's executable once, for the maintainer, and writes the
-# detached Authenticode signature that every release build then attaches to
-# its own, byte-identical, executable.
+# Signs the release's programs once, for the maintainer, and writes the
+# detached Authenticode signatures that every release build then attaches to
+# its own, byte-identical, programs: one file, holding a signature for each.
 #
 #   tools/sign-release.sh --pkcs12 FILE [options] [EXE]
 #   tools/sign-release.sh --pkcs11-module MODULE --key PKCS11-URI --cert FILE [options] [EXE]
 #
-# EXE           the executable to sign; by default build/x86/halvenor-fix.exe,
-#               the one the release workflow built and tested
+# EXE           halvenor-fix.exe to sign, with halvenor-fix-setup.exe beside
+#               it; by default build/x86/halvenor-fix.exe, the one the
+#               release workflow built and tested
 # --pass-file F the key's password or the token's PIN is read from F; without
 #               it, it is asked for on the terminal. It is never given on a
 #               command line, and never written to a file.
@@ -15,10 +16,10 @@
 # --url U       the program's web address, shown with its name
 # --ca FILE     the roots the signature is checked against (by default
 #               osslsigncode's, the system's certificate bundle)
-# --out FILE    the signature; by default build/halvenor-fix-<version>-signature.pem
+# --out FILE    the signatures; by default build/halvenor-fix-<version>-signature.pem
 #
-# The signature is checked as the release checks it: attached to EXE, it must
-# verify and give exactly the file that signing gave.
+# Each signature is checked as the release checks it: attached to its
+# program, it must verify and give exactly the file that signing gave.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -58,35 +59,46 @@ command -v osslsigncode >/dev/null || die "osslsigncode is not installed (apt-ge
 version=$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 exe=${exe:-$top/build/x86/halvenor-fix.exe}
 out=${out:-$top/build/halvenor-fix-$version-signature.pem}
+programs=(halvenor-fix.exe halvenor-fix-setup.exe)
+folder=$(dirname "$exe")
 [ -f "$exe" ] || die "$exe does not exist: build the release first (cmake --workflow --preset release)"
+[ -f "$folder/halvenor-fix-setup.exe" ] || die "$folder/halvenor-fix-setup.exe, which is signed with it, does not exist"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-sign() {
+sign() { # <program> <signed copy> [password options...]
+    local program=$1 signed=$2
+    shift 2
     osslsigncode sign "${key_options[@]}" "$@" -h sha256 -n halvenor-fix \
-        "${extra_options[@]}" -in "$exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1
+        "${extra_options[@]}" -in "$program" -out "$signed" >"$work/sign.log" 2>&1
 }
-# A secret typed in reaches osslsigncode through a pipe (printf is the
-# shell's own), not through its command line.
-if [ -n "$secret" ]; then
-    sign -readpass <(printf '%s' "$secret")
-else
-    sign "${pass_options[@]}"
-fi || { cat "$work/sign.log" >&2; die "signing $exe failed"; }
-# PEM: the form that every osslsigncode since 2.5 attaches again.
-osslsigncode extract-signature -pem -in "$work/signed.exe" -out "$work/signature.pem" >/dev/null ||
-    die "cannot extract the signature"
-
-cmake -DUNSIGNED="$exe" -DSIGNATURE="$work/signature.pem" -DSIGNED="$work/attached.exe" \
-    -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCAFILE="$ca" -P "$top/packaging/attach_signature.cmake" ||
-    die "the new signature does not pass the release's check"
-cmp -s "$work/signed.exe" "$work/attached.exe" ||
-    die "attaching the signature does not give the file that signing gave"
+: >"$work/signatures.pem"
+for name in "${programs[@]}"; do
+    program=$folder/$name
+    [ "$name" = halvenor-fix.exe ] && program=$exe
+    # A secret typed in reaches osslsigncode through a pipe (printf is the
+    # shell's own), not through its command line.
+    if [ -n "$secret" ]; then
+        sign "$program" "$work/$name" -readpass <(printf '%s' "$secret")
+    else
+        sign "$program" "$work/$name" "${pass_options[@]}"
+    fi || { cat "$work/sign.log" >&2; die "signing $program failed"; }
+    # PEM: the form that every osslsigncode since 2.5 attaches again.
+    osslsigncode extract-signature -pem -in "$work/$name" -out "$work/$name.pem" >/dev/null ||
+        die "cannot extract the signature of $name"
+    cmake -DUNSIGNED="$program" -DSIGNATURE="$work/$name.pem" -DSIGNED="$work/$name.attached" \
+        -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCAFILE="$ca" -P "$top/packaging/attach_signature.cmake" ||
+        die "the new signature of $name does not pass the release's check"
+    cmp -s "$work/$name" "$work/$name.attached" ||
+        die "attaching the signature of $name does not give the file that signing gave"
+    { echo "$name"; cat "$work/$name.pem"; } >>"$work/signatures.pem"
+done
 
 mkdir -p "$(dirname "$out")"
-cp "$work/signature.pem" "$out"
-echo "Signed $exe"
-echo "Signature: $out"
-echo "The signed executable's SHA-256: $(sha256sum <"$work/signed.exe" | cut -d' ' -f1)"
+cp "$work/signatures.pem" "$out"
+for name in "${programs[@]}"; do
+    echo "Signed $folder/$name, SHA-256 of the signed program: $(sha256sum <"$work/$name" | cut -d' ' -f1)"
+done
+echo "Signatures: $out"
 echo "Release it with: HALVENOR_SIGNATURE=$out cmake --workflow --preset release"

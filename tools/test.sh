@@ -9,9 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stop_wine() {
-    for tree in build/x86 build/x64; do
-        if [ -x "$tree/wine-stop" ]; then
-            "$tree/wine-stop" >/dev/null 2>&1 || true
+    for scripts in build/x86 build/x64 build/x86/tests/setup build/x64/tests/setup; do
+        if [ -x "$scripts/wine-stop" ]; then
+            "$scripts/wine-stop" >/dev/null 2>&1 || true
         fi
     done
 }

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # The executable carries its manifest (its own assembly name, asInvoker, no UI
 # access) and its version information, which names LICENSE's copyright holder.
 #
-#   cmake -DEXE=<exe> -DVERSION=<version> -DLICENSE=<LICENSE> -P check_resources.cmake
+#   cmake -DEXE=<exe> -DNAME=<program name> -DDESCRIPTION=<file description> -DVERSION=<version>
+#         -DLICENSE=<LICENSE> -P check_resources.cmake
 file(READ ${EXE} hex HEX)
 
 function(utf16_hex text out)
@@ -37,10 +38,11 @@ file(STRINGS ${LICENSE} copyright REGEX "^Copyright " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" holder "${copyright}")
 
 expect_bytes("manifest execution level" [[<requestedExecutionLevel level="asInvoker" uiAccess="false"/>]])
-expect_bytes("manifest assembly name" [[<assemblyIdentity type="win32" name="halvenor-fix" ]])
+expect_bytes("manifest assembly name" "<assemblyIdentity type=\"win32\" name=\"${NAME}\" ")
 expect_version_string(CompanyName "${holder}")
 expect_version_string(LegalCopyright "${copyright}")
-expect_version_string(FileDescription "Halvenor HD register fix (TSSTATEM, TSSYNC)")
+expect_version_string(FileDescription "${DESCRIPTION}")
 expect_version_string(ProductName "Halvenor HD register fix")
 expect_version_string(ProductVersion "${VERSION}")
-expect_version_string(OriginalFilename "halvenor-fix.exe")
+expect_version_string(OriginalFilename "${NAME}.exe")
+expect_version_string(InternalName "${NAME}")

@@ -1,12 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
 # THIRD-PARTY-NOTICES.txt answers to what the linker put into the shipped
-# executable. Every object that the link map places in it belongs to a
+# programs. Every object that a program's link map places in it belongs to a
 # component of the table; every linked component but the project's own has a
-# section in the notices; no section names a component that is not linked;
-# and a section whose licence asks for a notice quotes that licence and its
-# copyright line as the Debian package's copyright file gives them.
+# section in the notices, which opens by naming exactly the programs it is
+# linked into ("Linked into a.exe and b.exe: ..."); no section names a
+# component that is not linked; and a section whose licence asks for a notice
+# quotes that licence and its copyright line as the Debian package's
+# copyright file gives them.
 #
-#   cmake -DMAP=<link map> -DTABLE=<linked-components.txt>
+#   cmake -DMAPS=<program>=<link map>[;...] -DTABLE=<linked-components.txt>
 #         -DNOTICES=<THIRD-PARTY-NOTICES.txt> [-DDOC_DIR=/usr/share/doc]
 #         -P check_notices.cmake
 if(NOT DOC_DIR)
@@ -56,44 +58,60 @@ foreach(line IN LISTS table_lines)
   endif()
 endforeach()
 
-# The objects the linker placed in the executable: every input section of
-# the memory map that has bytes, by the file it came from. Linker-made
-# entries (LONG, dll stuff) name no file and are left out.
-if(NOT EXISTS ${MAP})
-  message(FATAL_ERROR "no link map at ${MAP}: build halvenor-fix first")
-endif()
-file(STRINGS ${MAP} map_lines REGEX "^Linker script and memory map$|^ [^ ]* +0x[0-9a-f]+ +0x[0-9a-f]+ ")
-set(in_memory_map OFF)
+# The objects the linker placed in each program: every input section of the
+# memory map that has bytes, by the file it came from. Linker-made entries
+# (LONG, dll stuff) name no file and are left out.
 set(linked "")
-foreach(line IN LISTS map_lines)
-  if(line STREQUAL "Linker script and memory map")
-    set(in_memory_map ON)
-  elseif(in_memory_map AND line MATCHES "0x[0-9a-f]+ +0x([0-9a-f]+) (.+)$")
-    set(size ${CMAKE_MATCH_1})
-    set(file "${CMAKE_MATCH_2}")
-    if(size MATCHES "^0+$" OR NOT file MATCHES "(\\.(o|obj|res)|\\))$")
-      continue()
-    endif()
-    if(file MATCHES "([^/]+\\.a\\([^()/]+\\))$")
-      set(name "${CMAKE_MATCH_1}")
-    else()
-      get_filename_component(name "${file}" NAME)
-    endif()
-    if(NOT name IN_LIST linked)
-      list(APPEND linked "${name}")
+set(programs "")
+foreach(entry IN LISTS MAPS)
+  if(NOT entry MATCHES "^([^=]+)=(.+)$")
+    message(FATAL_ERROR "MAPS entry '${entry}' is not <program>=<link map>")
+  endif()
+  set(program "${CMAKE_MATCH_1}")
+  set(map "${CMAKE_MATCH_2}")
+  list(APPEND programs "${program}")
+  if(NOT EXISTS ${map})
+    message(FATAL_ERROR "no link map at ${map}: build ${program} first")
+  endif()
+  file(STRINGS ${map} map_lines REGEX "^Linker script and memory map$|^ [^ ]* +0x[0-9a-f]+ +0x[0-9a-f]+ ")
+  set(in_memory_map OFF)
+  set(objects_in_program 0)
+  foreach(line IN LISTS map_lines)
+    if(line STREQUAL "Linker script and memory map")
+      set(in_memory_map ON)
+    elseif(in_memory_map AND line MATCHES "0x[0-9a-f]+ +0x([0-9a-f]+) (.+)$")
+      set(size ${CMAKE_MATCH_1})
+      set(file "${CMAKE_MATCH_2}")
+      if(size MATCHES "^0+$" OR NOT file MATCHES "(\\.(o|obj|res)|\\))$")
+        continue()
+      endif()
+      if(file MATCHES "([^/]+\\.a\\([^()/]+\\))$")
+        set(name "${CMAKE_MATCH_1}")
+      else()
+        get_filename_component(name "${file}" NAME)
+      endif()
       string(MAKE_C_IDENTIFIER "${name}" name_key)
-      set(path_${name_key} "${file}")
+      math(EXPR objects_in_program "${objects_in_program} + 1")
+      if(NOT name IN_LIST linked)
+        list(APPEND linked "${name}")
+        set(path_${name_key} "${file}")
+        set(programs_${name_key} "")
+      endif()
+      if(NOT program IN_LIST programs_${name_key})
+        list(APPEND programs_${name_key} "${program}")
+      endif()
     endif()
+  endforeach()
+  if(NOT in_memory_map OR objects_in_program EQUAL 0)
+    message(FATAL_ERROR "${map} lists no objects in a memory map: is it a GNU ld link map?")
   endif()
 endforeach()
-if(NOT in_memory_map OR NOT linked)
-  message(FATAL_ERROR "${MAP} lists no objects in a memory map: is it a GNU ld link map?")
-endif()
 
-# Each linked object's component.
+# Each linked object's component, and the programs each component is in.
 set(linked_components "")
 math(EXPR last_pattern "${pattern_count} - 1")
 foreach(name IN LISTS linked)
+  string(MAKE_C_IDENTIFIER "${name}" name_key)
   set(component "")
   foreach(index RANGE ${last_pattern})
     if(name MATCHES "^(${pattern_${index}})$")
@@ -102,8 +120,7 @@ foreach(name IN LISTS linked)
     endif()
   endforeach()
   if(component STREQUAL "")
-    string(MAKE_C_IDENTIFIER "${name}" name_key)
-    fail("${TABLE} does not know ${name}, which the linker put into the executable "
+    fail("${TABLE} does not know ${name}, which the linker put into ${programs_${name_key}} "
          "(${path_${name_key}}): find its component and licence, and add it")
     continue()
   endif()
@@ -111,7 +128,13 @@ foreach(name IN LISTS linked)
   list(APPEND members_${key} "${name}")
   if(NOT component IN_LIST linked_components)
     list(APPEND linked_components "${component}")
+    set(in_programs_${key} "")
   endif()
+  foreach(program IN LISTS programs_${name_key})
+    if(NOT program IN_LIST in_programs_${key})
+      list(APPEND in_programs_${key} "${program}")
+    endif()
+  endforeach()
 endforeach()
 
 # The notices' sections: a title line between two lines of "=".
@@ -137,9 +160,23 @@ foreach(component IN LISTS linked_components)
   if(NOT component IN_LIST sections)
     list(LENGTH members_${key} count)
     list(GET members_${key} 0 example)
-    fail("${component} is linked into the executable (${count} objects, such as ${example}), "
+    fail("${component} is linked into ${in_programs_${key}} (${count} objects, such as ${example}), "
          "but ${NOTICES} has no section for it")
     continue()
+  endif()
+  # The section opens by naming the programs it is linked into, in the
+  # order of MAPS.
+  set(expected_programs "")
+  foreach(program IN LISTS programs)
+    if(program IN_LIST in_programs_${key})
+      list(APPEND expected_programs "${program}")
+    endif()
+  endforeach()
+  string(REPLACE ";" " and " expected_programs "${expected_programs}")
+  normalise("${section_${key}}" opening)
+  string(FIND "${opening}" "Linked into ${expected_programs}:" at)
+  if(NOT at EQUAL 0)
+    fail("the section ${component} of ${NOTICES} does not open with 'Linked into ${expected_programs}:'")
   endif()
   if(notice STREQUAL "none")
     continue()
@@ -190,7 +227,7 @@ endforeach()
 
 foreach(title IN LISTS sections)
   if(NOT title IN_LIST linked_components)
-    fail("${NOTICES} has a section for ${title}, which is not linked into the executable")
+    fail("${NOTICES} has a section for ${title}, which is not linked into ${programs}")
   endif()
 endforeach()
 
@@ -200,5 +237,5 @@ endif()
 foreach(component IN LISTS linked_components)
   string(MAKE_C_IDENTIFIER "${component}" key)
   list(LENGTH members_${key} count)
-  message(STATUS "${component} (${notice_${key}}): ${count} objects")
+  message(STATUS "${component} (${notice_${key}}): ${count} objects, in ${in_programs_${key}}")
 endforeach()

@@ -1,11 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # The release as a Windows user gets it: the release folder holds the zip,
-# SHA256SUMS and the executable (and the signature, when signed), SHA256SUMS
-# checks out, the zip holds exactly the tool, README.txt, LICENSE.txt and
-# THIRD-PARTY-NOTICES.txt in a fixed order with fixed times and permissions,
-# the tool in it is the tested build (an unsigned release), the texts are
-# their sources' with CRLF line ends, README.txt is plain text for Notepad and
-# a console, and nothing carries a path of the machine that built it.
+# SHA256SUMS and the programs (and the signatures, when signed), SHA256SUMS
+# checks out, the zip holds exactly the tool, the set-up program, README.txt,
+# LICENSE.txt and THIRD-PARTY-NOTICES.txt in a fixed order with fixed times
+# and permissions, the programs in it are the tested build (an unsigned
+# release), the texts are their sources' with CRLF line ends, README.txt is
+# plain text for Notepad and a console, and nothing carries a path of the
+# machine that built it.
 #
 #   cmake -DRELEASE_DIR=<release folder> -DBINARY_DIR=<tree> -DSOURCE_DIR=<sources>
 #         -DPACKAGE=<zip name> -DVERSION=<version> -DEPOCH=<SOURCE_DATE_EPOCH>
@@ -16,16 +17,18 @@ macro(fail)
   math(EXPR failures "${failures} + 1")
 endmacro()
 
-# The release folder holds what is published, and the executable.
+set(programs halvenor-fix.exe halvenor-fix-setup.exe)
+
+# The release folder holds what is published, and the programs.
 file(GLOB published RELATIVE ${RELEASE_DIR} ${RELEASE_DIR}/*)
-set(expected_published ${PACKAGE} SHA256SUMS halvenor-fix.exe ${SIGNATURE_NAME})
+set(expected_published ${PACKAGE} SHA256SUMS ${programs} ${SIGNATURE_NAME})
 list(SORT published)
 list(SORT expected_published)
 if(NOT published STREQUAL expected_published)
   fail("${RELEASE_DIR} holds [${published}], expected [${expected_published}]")
 endif()
 
-# SHA256SUMS names the zip and the executable, as sha256sum -c reads it.
+# SHA256SUMS names the zip and the programs, as sha256sum -c reads it.
 file(STRINGS ${RELEASE_DIR}/SHA256SUMS sums)
 set(named "")
 foreach(line IN LISTS sums)
@@ -39,8 +42,8 @@ foreach(line IN LISTS sums)
     fail("${CMAKE_MATCH_2}: SHA256 ${actual}, SHA256SUMS says ${CMAKE_MATCH_1}")
   endif()
 endforeach()
-if(NOT named STREQUAL "${PACKAGE};halvenor-fix.exe")
-  fail("SHA256SUMS names [${named}], expected [${PACKAGE};halvenor-fix.exe]")
+if(NOT named STREQUAL "${PACKAGE};${programs}")
+  fail("SHA256SUMS names [${named}], expected [${PACKAGE};${programs}]")
 endif()
 
 # Entries, in order, with their permissions, as the archive lists them.
@@ -51,7 +54,10 @@ if(NOT rc EQUAL 0)
 endif()
 string(REGEX REPLACE "([-rwx]+) [^\n]* ([^ \n]+)\n" "\\1 \\2\n" entries "${listing}")
 set(texts README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
-set(expected_entries "-rwxr-xr-x halvenor-fix.exe\n")
+set(expected_entries "")
+foreach(name IN LISTS programs)
+  string(APPEND expected_entries "-rwxr-xr-x ${name}\n")
+endforeach()
 foreach(name IN LISTS texts)
   string(APPEND expected_entries "-rw-r--r-- ${name}\n")
 endforeach()
@@ -63,21 +69,23 @@ set(unpacked ${RELEASE_DIR}/../unpacked)
 file(REMOVE_RECURSE ${unpacked})
 file(ARCHIVE_EXTRACT INPUT ${RELEASE_DIR}/${PACKAGE} DESTINATION ${unpacked})
 
-file(SHA256 ${unpacked}/halvenor-fix.exe shipped)
-file(SHA256 ${RELEASE_DIR}/halvenor-fix.exe beside)
-if(NOT shipped STREQUAL beside)
-  fail("the release folder's halvenor-fix.exe is not the zip's")
-endif()
-# A signed executable is the tested build with a signature attached, which
-# the signing check proves; an unsigned one is the tested build itself.
-if(NOT SIGNATURE_NAME)
-  file(SHA256 ${BINARY_DIR}/halvenor-fix.exe built)
-  if(NOT shipped STREQUAL built)
-    fail("the zip's halvenor-fix.exe differs from the tested build")
+foreach(name IN LISTS programs)
+  file(SHA256 ${unpacked}/${name} shipped)
+  file(SHA256 ${RELEASE_DIR}/${name} beside)
+  if(NOT shipped STREQUAL beside)
+    fail("the release folder's ${name} is not the zip's")
   endif()
-endif()
+  # A signed program is the tested build with a signature attached, which
+  # the signing check proves; an unsigned one is the tested build itself.
+  if(NOT SIGNATURE_NAME)
+    file(SHA256 ${BINARY_DIR}/${name} built)
+    if(NOT shipped STREQUAL built)
+      fail("the zip's ${name} differs from the tested build")
+    endif()
+  endif()
+endforeach()
 
-foreach(name halvenor-fix.exe ${texts})
+foreach(name ${programs} ${texts})
   file(TIMESTAMP ${unpacked}/${name} time "%s" UTC)
   if(NOT time STREQUAL EPOCH)
     fail("${name} is dated ${time} in the zip, expected SOURCE_DATE_EPOCH ${EPOCH}")

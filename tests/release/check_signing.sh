@@ -1,6 +1,6 @@
 #!/bin/bash
 # Signed releases, with a throwaway identity and real signing: the signing
-# command signs through a PKCS#12 file (its password read from a file, or
+# command signs both programs, into one signature file, through a PKCS#12 file (its password read from a file, or
 # typed on a terminal), through a PKCS#11 token, and with a time stamp from a
 # throwaway authority on the loopback address; the release attaches the
 # signature to this tree's executable and to the one a copy of the sources
@@ -96,7 +96,7 @@ cmake -DRELEASE_DIR="$here/release" -DBINARY_DIR="$tree" -DSOURCE_DIR="$src" -DP
     -DVERSION="$version" -DEPOCH="$epoch" \
     -DSIGNATURE_NAME="$signature_name" -P "$src/tests/release/check_package.cmake" ||
     fail "the signed release is not the release as a Windows user gets it"
-for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
+for file in SHA256SUMS "$package" halvenor-fix.exe halvenor-fix-setup.exe "$signature_name"; do
     cmp -s "$here/release/$file" "$there/release/$file" || fail "$file differs between this tree and the copy"
 done
 cmp -s "$here/release/$signature_name" "$work/pkcs11.pem" || fail "the published signature is not the one given"
@@ -114,7 +114,7 @@ if ! signed_step "$work/workflow-configure.log" cmake --preset x86; then
 elif ! signed_step "$work/workflow-package.log" cpack --preset release; then
     fail "the signed release command refused: $(cat "$work/workflow-package.log")"
 else
-    for file in SHA256SUMS "$package" halvenor-fix.exe "$signature_name"; do
+    for file in SHA256SUMS "$package" halvenor-fix.exe halvenor-fix-setup.exe "$signature_name"; do
         cmp -s "$here/release/$file" "$copy/build/x86/release/$file" ||
             fail "$file of the signed release command differs from the signed package"
     done
@@ -123,11 +123,12 @@ else
 fi
 signed_step "$work/workflow-checks.log" ctest --preset x86 -R '^release\.package' ||
     fail "the release checks fail with a signature in their environment: $(cat "$work/workflow-checks.log")"
-signed=$here/release/halvenor-fix.exe
-osslsigncode verify -CAfile "$secrets/ca.pem" -in "$signed" >"$work/verify.log" 2>&1 ||
-    fail "the signed executable does not verify: $(cat "$work/verify.log")"
-grep -q 'halvenor-fix throwaway signer' "$work/verify.log" || fail "the signer is not the throwaway signer"
-grep -q 'Text description: halvenor-fix' "$work/verify.log" || fail "the signature does not name the program"
+for program in halvenor-fix.exe halvenor-fix-setup.exe; do
+    osslsigncode verify -CAfile "$secrets/ca.pem" -in "$here/release/$program" >"$work/verify.log" 2>&1 ||
+        fail "the signed $program does not verify: $(cat "$work/verify.log")"
+    grep -q 'halvenor-fix throwaway signer' "$work/verify.log" || fail "$program: the signer is not the throwaway signer"
+    grep -q 'Text description: halvenor-fix' "$work/verify.log" || fail "$program: the signature does not name the program"
+done
 
 # A time-stamped signature, released and verified with its time stamp.
 package "$tree" "$work/timestamped" "$work/timestamped.pem" ||
@@ -138,18 +139,26 @@ osslsigncode verify -CAfile "$secrets/ca.pem" -TSA-CAfile "$secrets/ca.pem" \
 grep -q "Timestamp Server Signature verification: ok" "$work/verify-timestamped.log" ||
     fail "the time stamp was not verified: $(cat "$work/verify-timestamped.log")"
 
-# Byte by byte: the signed file is the unsigned one with the CheckSum and the
-# Certificate Table entry changed, and the signature appended.
+# Byte by byte: each signed program is the unsigned one with the CheckSum and
+# the Certificate Table entry changed, and the signature appended.
 u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
-optional=$(($(u32 "$unsigned" 60) + 24))
-allowed=" $(seq -s ' ' $((optional + 65)) $((optional + 68))) $(seq -s ' ' $((optional + 129)) $((optional + 136))) "
-size=$(stat -c %s "$unsigned")
-while read -r offset _; do
-    [[ "$allowed" == *" $offset "* ]] || fail "signing changed byte $offset, outside the CheckSum and the Certificate Table entry"
-done < <(cmp -l -n "$size" "$unsigned" "$signed")
-[ "$(u32 "$signed" $((optional + 128)))" = "$size" ] || fail "the Certificate Table does not begin where the unsigned file ends"
-osslsigncode remove-signature -in "$signed" -out "$work/stripped.exe" >/dev/null 2>&1
-cmp -s "$work/stripped.exe" "$unsigned" || fail "the signed executable without its signature is not the unsigned build"
+for program in halvenor-fix.exe halvenor-fix-setup.exe; do
+    unsigned_program=$tree/$program
+    signed=$here/release/$program
+    optional=$(($(u32 "$unsigned_program" 60) + 24))
+    allowed=" $(seq -s ' ' $((optional + 65)) $((optional + 68))) $(seq -s ' ' $((optional + 129)) $((optional + 136))) "
+    size=$(stat -c %s "$unsigned_program")
+    while read -r offset _; do
+        [[ "$allowed" == *" $offset "* ]] ||
+            fail "signing $program changed byte $offset, outside the CheckSum and the Certificate Table entry"
+    done < <(cmp -l -n "$size" "$unsigned_program" "$signed")
+    [ "$(u32 "$signed" $((optional + 128)))" = "$size" ] ||
+        fail "$program: the Certificate Table does not begin where the unsigned file ends"
+    osslsigncode remove-signature -in "$signed" -out "$work/stripped.exe" >/dev/null 2>&1
+    cmp -s "$work/stripped.exe" "$unsigned_program" ||
+        fail "the signed $program without its signature is not the unsigned build"
+    rm -f "$work/stripped.exe"
+done
 
 # Refusals, each leaving no release: a signature made for a build of one
 # changed source line, and damaged signatures.
@@ -160,7 +169,7 @@ refused() { # <case> <signature> <expected reason>
         fail "$1: the release took the signature"
     else
         # The message is wrapped; compare it with its blanks folded.
-        [[ "$(tr -s ' \n' '  ' <"$work/$1.log")" == *"is refused: $3"* ]] ||
+        [[ "$(tr -s ' \n' '  ' <"$work/$1.log")" == *"$3"* ]] ||
             fail "$1: no clear refusal: $(cat "$work/$1.log")"
     fi
     [ ! -e "$work/$1/release" ] || fail "$1: a refused release left a release folder"
@@ -170,26 +179,35 @@ sed -i "s/$line/\"TSSYNC: %02X\\\\n\"/" "$copy/app/register_fix.cpp"
 grep -q 'TSSYNC: ' "$copy/app/register_fix.cpp" || fail "the copy's source line was not changed"
 cmake --build "$copy/build/x86" --target release_programs >"$work/changed-build.log" 2>&1 ||
     fail "the changed copy does not build"
-cp "$copy/build/x86/halvenor-fix.exe" "$work/changed.exe"
+mkdir -p "$work/changed"
+cp "$copy/build/x86/halvenor-fix.exe" "$copy/build/x86/halvenor-fix-setup.exe" "$work/changed/"
 sed -i "s/\"TSSYNC: %02X\\\\n\"/$line/" "$copy/app/register_fix.cpp"
 cmake --build "$copy/build/x86" --target release_programs >>"$work/changed-build.log" 2>&1 ||
     fail "the copy does not build again"
-cmp -s "$work/changed.exe" "$unsigned" && fail "the changed line did not change the executable"
+cmp -s "$work/changed/halvenor-fix.exe" "$unsigned" && fail "the changed line did not change the executable"
 sign "$work/changed.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
-    --out "$work/changed.pem" "$work/changed.exe" &&
-    refused other_bytes "$work/changed.pem" "it was made for other bytes"
+    --out "$work/changed.pem" "$work/changed/halvenor-fix.exe" &&
+    refused other_bytes "$work/changed.pem" "halvenor-fix.exe is refused: it was made for other bytes"
 
-# A changed byte inside the signature's value, near its end, and a signature
-# cut in half.
-base64 -d <(sed '1d;$d' "$work/pkcs12.pem") >"$work/signature.der"
+# A changed byte inside the set-up program's signature, near its end; the
+# file cut after the tool's signature; and cut inside it.
+sed -n '/^halvenor-fix-setup.exe$/,/END PKCS7/p' "$work/pkcs12.pem" | sed '1,2d;$d' | base64 -d >"$work/signature.der"
 size=$(stat -c %s "$work/signature.der")
 cp "$work/signature.der" "$work/flipped.der"
 byte=$(od -An -t u1 -j $((size - 20)) -N 1 "$work/signature.der" | tr -d ' ')
 printf "\\x$(printf %02x $((byte ^ 255)))" | dd of="$work/flipped.der" bs=1 seek=$((size - 20)) conv=notrunc 2>/dev/null
-{ echo "-----BEGIN PKCS7-----"; base64 -w 64 "$work/flipped.der"; echo "-----END PKCS7-----"; } >"$work/flipped.pem"
-refused damaged "$work/flipped.pem" "it does not verify"
-head -c $(($(stat -c %s "$work/pkcs12.pem") / 2)) "$work/pkcs12.pem" >"$work/truncated.pem"
-refused truncated "$work/truncated.pem" "it does not verify"
+{
+    sed '/^halvenor-fix-setup.exe$/,$d' "$work/pkcs12.pem"
+    echo "halvenor-fix-setup.exe"
+    echo "-----BEGIN PKCS7-----"
+    base64 -w 64 "$work/flipped.der"
+    echo "-----END PKCS7-----"
+} >"$work/flipped.pem"
+refused damaged "$work/flipped.pem" "halvenor-fix-setup.exe is refused: it does not verify"
+sed '/^halvenor-fix-setup.exe$/,$d' "$work/pkcs12.pem" >"$work/tool-only.pem"
+refused tool_only "$work/tool-only.pem" "holds no signature for halvenor-fix-setup.exe"
+head -c $(($(grep -b -m1 '^halvenor-fix-setup.exe$' "$work/pkcs12.pem" | cut -d: -f1) / 2)) "$work/pkcs12.pem" >"$work/truncated.pem"
+refused truncated "$work/truncated.pem" "holds no signature for halvenor-fix.exe"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "signed release: $(cat "$here/release/SHA256SUMS" | tr '\n' ' ')"
