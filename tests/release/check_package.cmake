@@ -114,11 +114,11 @@ foreach(name IN LISTS texts)
   endif()
 endforeach()
 
-# Each text is its source with CRLF line ends: README.txt the README's block
-# for Windows users under a title line, LICENSE.txt LICENSE, and
-# THIRD-PARTY-NOTICES.txt the notices kept beside the packaging.
-include(${SOURCE_DIR}/packaging/text_files.cmake)
-read_windows_readme(${SOURCE_DIR}/README.md user_text)
+# Each text is its source with CRLF line ends: README.txt the text for
+# Windows users under a title line, LICENSE.txt LICENSE, and
+# THIRD-PARTY-NOTICES.txt the notices; the first and last kept beside the
+# packaging.
+file(READ ${SOURCE_DIR}/packaging/README.txt user_text)
 file(READ ${SOURCE_DIR}/LICENSE license_text)
 file(READ ${SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt notices_text)
 set(expected_README.txt "halvenor-fix ${VERSION} for the Halvenor HD\n\n${user_text}")
@@ -147,9 +147,11 @@ foreach(markup "`" "\n#" "\n|")
     fail("README.txt has Markdown markup: ${context}")
   endif()
 endforeach()
-# What a card owner must not miss on today's Windows: a Command Prompt, not
-# PowerShell; unblocking before unpacking; how to see a signature.
-foreach(phrase "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
+# What a card owner must not miss on today's Windows: set-up and how to
+# undo it; a Command Prompt, not PowerShell; unblocking before unpacking;
+# how to see a signature.
+foreach(phrase "SETTING IT UP" "halvenor-fix-setup.exe /remove" "30 seconds" "Settings, Apps"
+               "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
                "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt"
                "press Windows+R, type cmd and press Enter" "tick Unblock" "Digital Signatures tab")
   string(FIND "${readme}" "${phrase}" at)
