@@ -122,8 +122,8 @@ int SetUp()
     if (fromFolder) {
         report.Append(L"halvenor-fix.exe is in place in ").Append(installation.folder).Append(L"\n");
     } else {
-        report.Append(updated ? L"Updated" : L"Copied")
-            .Append(L" halvenor-fix.exe and halvenor-fix-setup.exe into\n  ")
+        report.Append(updated ? L"Updated halvenor-fix.exe and halvenor-fix-setup.exe in\n  "
+                              : L"Copied halvenor-fix.exe and halvenor-fix-setup.exe into\n  ")
             .Append(installation.folder)
             .Append(L"\n");
     }
@@ -133,8 +133,8 @@ int SetUp()
         .Append(L", which runs halvenor-fix.exe\n  ")
         .Append(WhenItRuns())
         .Append(L".\n")
-        .Append(previousEntry.Existed() ? L"Updated" : L"Added")
-        .Append(L" halvenor-fix in Settings > Apps.\n\nRunning halvenor-fix.exe once now:\n");
+        .Append(previousEntry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
+        .Append(L" Settings > Apps.\n\nRunning halvenor-fix.exe once now:\n");
     Print(report);
 
     DWORD exitStatus = 0;
@@ -191,8 +191,8 @@ int Show()
         .Append(L"\"\n  ")
         .Append(WhenItRuns())
         .Append(L".\n3. ")
-        .Append(UninstallEntryExists() ? L"Update" : L"Add")
-        .Append(L" halvenor-fix in Settings > Apps, as the registry key\n  ")
+        .Append(UninstallEntryExists() ? L"Update halvenor-fix in" : L"Add halvenor-fix to")
+        .Append(L" Settings > Apps, as the registry key\n  ")
         .Append(kUninstallKeyShown)
         .Append(L"\n  whose Uninstall runs ")
         .Append(RemoveCommand(installation, false))

@@ -167,7 +167,7 @@ whole_cycle() { # <label> [<local application data>]
     run_setup "$download"
     expect_status 0 "$label: set-up"
     expect_output "$label: set-up" "Copied halvenor-fix.exe and halvenor-fix-setup.exe into" "$folder" \
-        "Registered the task \\halvenor-fix" "Added halvenor-fix in Settings > Apps." \
+        "Registered the task \\halvenor-fix" "Added halvenor-fix to Settings > Apps." \
         "TSSTATEM = 40" "TSSTATEM = 41" "TSSYNC = 0A" "TSSYNC = 1A" \
         "halvenor-fix.exe ended with exit status 0: both bits are set." "\"$folder\\halvenor-fix-setup.exe\" /remove"
     expect_card_fixed "$label: set-up's run of the tool"
@@ -208,7 +208,7 @@ EOF
 
     run_setup "$download"
     expect_status 0 "$label: set-up again"
-    expect_output "$label: set-up again" "Updated halvenor-fix.exe and halvenor-fix-setup.exe into" \
+    expect_output "$label: set-up again" "Updated halvenor-fix.exe and halvenor-fix-setup.exe in" \
         "Replaced the task \\halvenor-fix" "Updated halvenor-fix in Settings > Apps."
     [ "$(ls -A "$tasks")" = halvenor-fix ] || fail "$label: after set-up again the tasks are: $(ls -A "$tasks")"
     [ "$(ls -A "$folder_unix" | tr '\n' ' ')" = "halvenor-fix-setup.exe halvenor-fix.exe " ] ||
