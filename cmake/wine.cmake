@@ -47,7 +47,6 @@ set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 
 # The build tree's own prefix, made once at build time, for the tests.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-set(WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
 set(WINE_TEST ${PROJECT_BINARY_DIR}/wine-test)
 halvenor_wine_scripts(${PROJECT_BINARY_DIR})
 

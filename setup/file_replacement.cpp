@@ -1,11 +1,8 @@
 #include "file_replacement.h"
 
-namespace {
+#include "paths.h"
 
-bool Exists(const Text& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+namespace {
 
 Text Step(const wchar_t* what, const Text& path)
 {
@@ -20,9 +17,7 @@ bool CreateFolder(const Text& path, bool* created, StepFailure* failure)
         return true;
     }
     const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (error == ERROR_ALREADY_EXISTS && FolderExists(path)) {
         return true;
     }
     return failure->FailWin32(Step(L"creating the folder", path), error);
@@ -63,8 +58,7 @@ void FileReplacement::Add(const Text& source, const wchar_t* name)
     }
     File& file = files_[count_++];
     file.source = source;
-    file.target = folder_;
-    file.target.Append(L'\\').Append(name);
+    file.target = JoinPath(folder_, name);
     file.staged = file.target;
     file.staged.Append(L".new");
     file.previous = file.target;
@@ -85,10 +79,6 @@ bool FileReplacement::Stage(StepFailure* failure)
             return failure->FailWin32(step.Append(file.source).Append(L" to ").Append(file.staged), error);
         }
         file.copied = true;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExW(file.staged.c_str(), GetFileExInfoStandard, &data)) {
-            file.bytes = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        }
     }
     return true;
 }
@@ -97,7 +87,7 @@ bool FileReplacement::Commit(StepFailure* failure)
 {
     for (int i = 0; i < count_; ++i) {
         File& file = files_[i];
-        if (Exists(file.target)) {
+        if (PathExists(file.target)) {
             if (!MoveFileExW(file.target.c_str(), file.previous.c_str(), MOVEFILE_REPLACE_EXISTING)) {
                 const DWORD error = GetLastError();
                 Text step(L"moving the installed ");
@@ -162,15 +152,6 @@ bool FileReplacement::Undo(StepFailure* failure)
         createdParent_ = false;
     }
     return whole;
-}
-
-DWORD FileReplacement::SizeKb() const
-{
-    ULONGLONG bytes = 0;
-    for (int i = 0; i < count_; ++i) {
-        bytes += files_[i].bytes;
-    }
-    return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 
 bool FileReplacement::Replaced() const

@@ -35,8 +35,6 @@ public:
     // Returns false when something could not be put back; <failure> says what.
     bool Undo(StepFailure* failure);
 
-    // What the staged copies take on disk, in kilobytes, rounded up.
-    DWORD SizeKb() const;
     // True when some file was there before: this is an update.
     bool Replaced() const;
     // True when Stage created the parent folder.
@@ -51,7 +49,6 @@ private:
         bool copied = false;
         bool movedAside = false;
         bool inPlace = false;
-        ULONGLONG bytes = 0;
     };
 
     Text parent_;

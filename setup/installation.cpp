@@ -101,15 +101,6 @@ bool CurrentUser(Text* userId, StepFailure* failure)
 
 }  // namespace
 
-Text JoinPath(const Text& folder, const wchar_t* name)
-{
-    Text path(folder);
-    if (!path.empty() && path.c_str()[path.size() - 1] != L'\\') {
-        path.Append(L'\\');
-    }
-    return path.Append(name);
-}
-
 bool Installation::RunsFromFolder() const
 {
     return sourceFolder.EqualsIgnoringCase(folder.c_str());

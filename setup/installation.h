@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paths.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -29,6 +30,3 @@ struct Installation {
 };
 
 bool LocateInstallation(Installation* installation, StepFailure* failure);
-
-// <folder>\<name>.
-Text JoinPath(const Text& folder, const wchar_t* name);

@@ -10,20 +10,14 @@
 
 namespace {
 
-bool FolderExists(const Text& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // Leaves no folder of the installation as this process's current folder, which
 // would keep it from being removed.
 void LeaveInstalledFolder()
 {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(ARRAYSIZE(folder), folder);
-    if (length != 0 && length <= MAX_PATH) {
-        SetCurrentDirectoryW(folder);
+    Text folder;
+    StepFailure ignored;
+    if (TemporaryFolder(&folder, &ignored)) {
+        SetCurrentDirectoryW(folder.c_str());
     }
 }
 

@@ -16,12 +16,9 @@ RemovalHandover::~RemovalHandover()
 
 bool RemovalHandover::Prepare(const Text& program, StepFailure* failure)
 {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(ARRAYSIZE(folder), folder);
-    if (length == 0 || length > MAX_PATH) {
-        return failure->FailWin32(L"finding the temporary folder", length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW);
+    if (!TemporaryFolder(&temporaryFolder_, failure)) {
+        return false;
     }
-    temporaryFolder_ = Text(folder);
     for (DWORD attempt = 0;; ++attempt) {
         name_ = Text(L"halvenor-fix-remove-");
         name_.AppendDecimal(GetCurrentProcessId()).Append(L'-').AppendDecimal(attempt).Append(L".exe");

@@ -12,11 +12,7 @@
 
 namespace {
 
-bool Exists(const Text& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
+// What the installed programs take on disk, in kilobytes, rounded up.
 DWORD SizeKbOf(const Text& first, const Text& second)
 {
     ULONGLONG bytes = 0;
@@ -73,7 +69,7 @@ int SetUp()
     Print(Header(L"setting up halvenor-fix", installation));
 
     const bool fromFolder = installation.RunsFromFolder();
-    if (!fromFolder && !Exists(installation.sourceTool)) {
+    if (!fromFolder && !PathExists(installation.sourceTool)) {
         Text step(L"looking for halvenor-fix.exe beside this program, as ");
         failure.FailWin32(step.Append(installation.sourceTool), ERROR_FILE_NOT_FOUND);
         return ReportStop(L"Set-up", failure, undo);
@@ -106,7 +102,8 @@ int SetUp()
         return ReportStop(L"Set-up", failure, undo);
     }
 
-    const DWORD sizeKb = fromFolder ? SizeKbOf(installation.tool, installation.setup) : files.SizeKb();
+    // In place now, whether just copied or already there.
+    const DWORD sizeKb = SizeKbOf(installation.tool, installation.setup);
     const bool createdProgramsFolder = files.CreatedParent() || EntrySaysProgramsFolderCreated();
     if (!WriteUninstallEntry(installation, sizeKb, createdProgramsFolder, &failure)) {
         StepFailure undoFailure;
@@ -178,7 +175,7 @@ int Show()
             .Append(installation.sourceSetup)
             .Append(L"\n  into ")
             .Append(installation.folder)
-            .Append(Exists(installation.folder) ? L" (replacing the copies there)" : L" (creating it)");
+            .Append(PathExists(installation.folder) ? L" (replacing the copies there)" : L" (creating it)");
     }
     text.Append(L"\n2. Register the task ").Append(kTaskPath);
     if (!readTask) {

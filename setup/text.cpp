@@ -145,12 +145,6 @@ void Text::Truncate(size_t length)
     }
 }
 
-bool Text::Equals(const wchar_t* text) const
-{
-    return lstrlenW(text) == static_cast<int>(length_) &&
-           CompareStringOrdinal(c_str(), static_cast<int>(length_), text, -1, FALSE) == CSTR_EQUAL;
-}
-
 bool Text::EqualsIgnoringCase(const wchar_t* text) const
 {
     return CompareStringOrdinal(c_str(), static_cast<int>(length_), text, -1, TRUE) == CSTR_EQUAL;

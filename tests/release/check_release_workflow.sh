@@ -43,10 +43,8 @@ git init -q -b main && git add -A &&
     GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" git commit -q -m sources ||
     die "cannot commit the sources in $clone"
 
-# <what> <command...>: its output goes to the log, and into the failure.
+# <command...>: its output goes to the log, and into $output.
 step() {
-    local what=$1
-    shift
     echo "> $*" >>"$log"
     (cd "$clone" && "$@") >>"$log.step" 2>&1
     local status=$?
@@ -55,7 +53,7 @@ step() {
     rm -f "$log.step"
     return $status
 }
-configure() { step configure cmake --preset x86 "$@" >/dev/null; }
+configure() { step cmake --preset x86 "$@"; }
 
 loader=()
 if [ "$runs_32bit" != ON ]; then
@@ -64,14 +62,14 @@ if [ "$runs_32bit" != ON ]; then
     loader=(-DWINE_LOADER="$wine64")
 fi
 configure "${loader[@]}" || die "the x86 preset does not configure: $output"
-step build cmake --build --preset x86 --target release_programs || die "the release's programs do not build: $output"
+step cmake --build --preset x86 --target release_programs || die "the release's programs do not build: $output"
 original_loader=$(sed -n 's/^WINE_LOADER:[A-Z]*=//p' "$clone/build/x86/CMakeCache.txt")
 
 release=$clone/build/x86/release
 # <case> <expected: "released" or a part of the message>
 package() {
     local name=$1 expected=$2
-    step package cpack --preset release
+    step cpack --preset release
     local status=$?
     if [ "$expected" = released ]; then
         if [ "$status" -ne 0 ]; then
