@@ -67,7 +67,8 @@ Text::~Text()
 
 void Text::Reserve(size_t capacity)
 {
-    if (capacity <= capacity_) {
+    // An empty Text has no buffer yet, and still needs one for its NUL.
+    if (capacity <= capacity_ && data_ != nullptr) {
         return;
     }
     size_t grown = capacity_ < 32 ? 32 : capacity_ * 2;
