@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reversible_step.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -16,9 +17,10 @@
 //   Undo     puts back what Commit replaced, deletes the new copies and the
 //            folders Stage created.
 //
-// A failed Stage or Commit leaves the work for Undo, which the destructor
-// runs unless Finish came first.
-class FileReplacement {
+// As a step of set-up, Apply is Stage and Commit. A failed Stage or Commit
+// leaves the work for Undo, which the destructor runs unless Finish came
+// first.
+class FileReplacement final : public ReversibleStep {
 public:
     static constexpr int kMostFiles = 4;
 
@@ -31,9 +33,10 @@ public:
     void Add(const Text& source, const wchar_t* name);
     bool Stage(StepFailure* failure);
     bool Commit(StepFailure* failure);
+    bool Apply(StepFailure* failure) override { return Stage(failure) && Commit(failure); }
     void Finish();
     // Returns false when something could not be put back; <failure> says what.
-    bool Undo(StepFailure* failure);
+    bool Undo(StepFailure* failure) override;
 
     // True when some file was there before: this is an update.
     bool Replaced() const;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 namespace {
@@ -66,9 +67,11 @@ bool ProgramsFolder(Text* path, StepFailure* failure)
     return true;
 }
 
-// The user this process runs as, as DOMAIN\name, the form Task Scheduler
-// shows and accepts in a task's principal and logon trigger.
-bool CurrentUser(Text* userId, StepFailure* failure)
+// The user this process runs as: as DOMAIN\name, the form people read, and
+// as a SID string. The task names the user by SID, which the Task Scheduler
+// takes as it is; a name it would have to look up, and an account can be
+// renamed (LogonTrigger.UserId: "User name or SID").
+bool CurrentUser(Text* userId, Text* userSid, StepFailure* failure)
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
@@ -83,6 +86,12 @@ bool CurrentUser(Text* userId, StepFailure* failure)
         return failure->FailWin32(L"finding the user this program runs as", error);
     }
     const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    wchar_t* sidText = nullptr;
+    if (!ConvertSidToStringSidW(sid, &sidText)) {
+        return failure->FailWin32(L"writing the SID of the user this program runs as", GetLastError());
+    }
+    *userSid = Text(sidText);
+    LocalFree(sidText);
     wchar_t name[256];
     wchar_t domain[256];
     DWORD nameLength = ARRAYSIZE(name);
@@ -103,15 +112,19 @@ bool CurrentUser(Text* userId, StepFailure* failure)
 
 bool Installation::RunsFromFolder() const
 {
-    return sourceFolder.EqualsIgnoringCase(folder.c_str());
+    return SameFolder(sourceFolder, folder);
 }
 
 bool LocateInstallation(Installation* installation, StepFailure* failure)
 {
     if (!ModulePath(&installation->sourceSetup, failure) || !ProgramsFolder(&installation->programsFolder, failure) ||
-        !CurrentUser(&installation->userId, failure)) {
+        !CurrentUser(&installation->userId, &installation->userSid, failure)) {
         return false;
     }
+    installation->taskName = Text(kTaskNamePrefix);
+    installation->taskName.Append(installation->userSid);
+    installation->taskPath = Text(L"\\");
+    installation->taskPath.Append(installation->taskName);
     installation->sourceFolder = FolderOf(installation->sourceSetup);
     installation->sourceTool = JoinPath(installation->sourceFolder, kToolName);
     installation->folder = JoinPath(installation->programsFolder, kFolderName);

@@ -8,8 +8,10 @@
 inline constexpr wchar_t kFolderName[] = L"halvenor-fix";
 inline constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
 inline constexpr wchar_t kSetupName[] = L"halvenor-fix-setup.exe";
-inline constexpr wchar_t kTaskName[] = L"halvenor-fix";
-inline constexpr wchar_t kTaskPath[] = L"\\halvenor-fix";
+// Each user's task is named by this and the user's SID, in the Task
+// Scheduler's root folder: a name of its own, which no other user's set-up
+// touches.
+inline constexpr wchar_t kTaskNamePrefix[] = L"halvenor-fix-";
 inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";
 inline constexpr wchar_t kUninstallKeyShown[] =
     L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";
@@ -23,9 +25,13 @@ struct Installation {
     Text folder;           // programsFolder\halvenor-fix
     Text tool;             // the installed halvenor-fix.exe
     Text setup;            // the installed halvenor-fix-setup.exe
-    Text userId;           // DOMAIN\user, the user set-up is for
+    Text userId;           // DOMAIN\user, the user set-up is for, as people read it
+    Text userSid;          // the same user's SID, S-1-5-21-..., as the task names the user
+    Text taskName;         // halvenor-fix-<SID>
+    Text taskPath;         // \halvenor-fix-<SID>
 
-    // True when this program is the installed copy.
+    // True when this program is the installed copy: its folder is the
+    // installed folder, however either path is spelt.
     bool RunsFromFolder() const;
 };
 

@@ -22,6 +22,34 @@ bool FolderExists(const Text& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+bool FolderIdentity(const Text& path, BY_HANDLE_FILE_INFORMATION* identity)
+{
+    // A folder opens only with backup semantics; no access beyond its
+    // attributes is asked, so any folder the user can see opens.
+    const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const BOOL got = GetFileInformationByHandle(folder, identity);
+    CloseHandle(folder);
+    return got && (identity->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool SameFolder(const Text& first, const Text& second)
+{
+    BY_HANDLE_FILE_INFORMATION one;
+    BY_HANDLE_FILE_INFORMATION other;
+    return FolderIdentity(first, &one) && FolderIdentity(second, &other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+           one.nFileIndexLow == other.nFileIndexLow;
+}
+
 bool TemporaryFolder(Text* folder, StepFailure* failure)
 {
     wchar_t buffer[MAX_PATH + 1];

@@ -11,5 +11,11 @@ bool PathExists(const Text& path);
 // True when a folder of that name is there.
 bool FolderExists(const Text& path);
 
+// True when both paths name the same existing folder, however each is
+// spelt: a short 8.3 name, another drive letter for the same volume, "." or
+// "..". Compares what the file system says the folders are (volume serial
+// number and file index), not the text.
+bool SameFolder(const Text& first, const Text& second);
+
 // The user's temporary folder, with its trailing backslash.
 bool TemporaryFolder(Text* folder, StepFailure* failure);

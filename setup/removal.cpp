@@ -4,6 +4,7 @@
 #include "file_replacement.h"
 #include "outcome.h"
 #include "removal_handover.h"
+#include "reversible_step.h"
 #include "task_scheduler.h"
 #include "uninstall_entry.h"
 #include "version.h"
@@ -32,6 +33,28 @@ int StopWithFolderLeft(const Text& report, const Installation& installation, con
     remains.Add(folder.Append(installation.folder).Append(L" remains, with ").Append(what).Append(L" in it"));
     return ReportStop(L"Removal", failure, remains);
 }
+
+// Deleting the installed tool: the last step that all before it can still
+// be taken back from. A failed delete changes nothing, and a done one is
+// never taken back, since no step comes after it.
+class ToolDeletion final : public ReversibleStep {
+public:
+    explicit ToolDeletion(const Text& tool) : tool_(tool) {}
+
+    bool Apply(StepFailure* failure) override
+    {
+        DWORD error = 0;
+        if (!DeleteFileWhenFree(tool_, &error)) {
+            Text step(L"deleting ");
+            return failure->FailWin32(step.Append(tool_), error);
+        }
+        return true;
+    }
+    bool Undo(StepFailure*) override { return true; }
+
+private:
+    Text tool_;
+};
 
 }  // namespace
 
@@ -76,17 +99,16 @@ int Remove()
     Print(header.Append(installation.userId).Append(L".\n\n"));
 
     // What is there, to put back if a later step fails.
-    TaskScheduler scheduler;
-    bool taskExisted = false;
-    Text definition;
-    UninstallEntrySnapshot entry;
-    if (!scheduler.Connect(&failure) || !scheduler.Read(&taskExisted, &definition, &failure) ||
-        !entry.Take(&failure)) {
+    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    RegistryAppsEntry entryStore;
+    StoreChange<Text> task(&scheduler);
+    StoreChange<EntryValues> entry(&entryStore);
+    if (!scheduler.Connect(&failure) || !task.Take(&failure) || !entry.Take(&failure)) {
         return ReportStop(L"Removal", failure, undo);
     }
     const bool folderExisted = FolderExists(installation.folder);
-    const bool programsFolderToo = EntrySaysProgramsFolderCreated();
-    if (!taskExisted && !entry.Existed() && !folderExisted) {
+    const bool programsFolderToo = SaysProgramsFolderCreated(entry.Previous());
+    if (!task.Existed() && !entry.Existed() && !folderExisted) {
         Text text(L"halvenor-fix is not set up for ");
         Print(text.Append(installation.userId).Append(L" on this PC: there is nothing to remove.\n"));
         return kExitDone;
@@ -99,29 +121,19 @@ int Remove()
         return ReportStop(L"Removal", failure, undo);
     }
 
-    if (taskExisted && !scheduler.Delete(&failure)) {
-        return ReportStop(L"Removal", failure, undo);
-    }
-    if (entry.Existed() && !DeleteUninstallEntry(&failure)) {
-        StepFailure undoFailure;
-        undo.Check(!taskExisted || scheduler.Register(definition, &undoFailure), undoFailure);
-        return ReportStop(L"Removal", failure, undo);
-    }
-    // The tool first: it is the file most likely to be in use, by a run of
+    // The tool last: it is the file most likely to be in use, by a run of
     // the task, and until it is gone all of this can still be undone.
-    DWORD error = 0;
-    if (!DeleteFileWhenFree(installation.tool, &error)) {
-        Text step(L"deleting ");
-        failure.FailWin32(step.Append(installation.tool), error);
-        StepFailure undoFailure;
-        undo.Check(entry.Restore(&undoFailure), undoFailure);
-        undo.Check(!taskExisted || scheduler.Register(definition, &undoFailure), undoFailure);
+    task.Deletes();
+    entry.Deletes();
+    ToolDeletion tool(installation.tool);
+    ReversibleStep* const steps[] = {&task, &entry, &tool};
+    if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Removal", failure, undo);
     }
 
     Text report;
-    if (taskExisted) {
-        report.Append(L"Removed the task ").Append(kTaskPath).Append(L".\n");
+    if (task.Existed()) {
+        report.Append(L"Removed the task ").Append(installation.taskPath).Append(L".\n");
     }
     if (entry.Existed()) {
         report.Append(L"Removed halvenor-fix from Settings > Apps.\n");

@@ -104,7 +104,9 @@ bool RemovalHandover::Start(bool programsFolderToo, StepFailure* failure)
 
 int FinishRemoval(HANDLE removal, bool programsFolderToo)
 {
-    WaitForSingleObject(removal, 60 * 1000);
+    // However long the removal's window stays open: its own program is in
+    // the folder until it has ended.
+    WaitForSingleObject(removal, INFINITE);
     CloseHandle(removal);
 
     Installation installation;
@@ -114,10 +116,13 @@ int FinishRemoval(HANDLE removal, bool programsFolderToo)
     }
     // A removal that was undone has put the entry and the task back: the
     // folder stays then.
-    if (UninstallEntryExists()) {
+    RegistryAppsEntry entryStore;
+    bool entryExists = false;
+    EntryValues entry;
+    if (!entryStore.Read(&entryExists, &entry, &failure) || entryExists) {
         return kExitDone;
     }
-    TaskScheduler scheduler;
+    TaskScheduler scheduler(installation.taskName, installation.taskPath);
     bool taskExists = false;
     Text definition;
     if (scheduler.Connect(&failure) && scheduler.Read(&taskExists, &definition, &failure) && taskExists) {

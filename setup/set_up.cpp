@@ -4,6 +4,7 @@
 #include "file_replacement.h"
 #include "installation.h"
 #include "outcome.h"
+#include "reversible_step.h"
 #include "task_definition.h"
 #include "task_scheduler.h"
 #include "tool_run.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-// What the installed programs take on disk, in kilobytes, rounded up.
+// What the programs take on disk, in kilobytes, rounded up. Set-up's
+// sources are the bytes it installs, or, run from the installed folder, the
+// installed programs themselves.
 DWORD SizeKbOf(const Text& first, const Text& second)
 {
     ULONGLONG bytes = 0;
@@ -30,6 +33,8 @@ TaskInputs InputsFor(const Installation& installation)
 {
     TaskInputs inputs;
     inputs.userId = installation.userId;
+    inputs.userSid = installation.userSid;
+    inputs.taskPath = installation.taskPath;
     inputs.tool = installation.tool;
     inputs.workingDirectory = installation.folder;
     return inputs;
@@ -50,66 +55,56 @@ Text WhenItRuns()
                 L"  Kernel-Power event 107)");
 }
 
-// Makes the task what it was before set-up: the definition read then, or none.
-bool RestoreTask(TaskScheduler* scheduler, bool existed, const Text& definition, StepFailure* failure)
-{
-    return existed ? scheduler->Register(definition, failure) : scheduler->Delete(failure);
-}
-
 }  // namespace
 
 int SetUp()
 {
     Installation installation;
     StepFailure failure;
-    UndoLog undo;
     if (!LocateInstallation(&installation, &failure)) {
-        return ReportStop(L"Set-up", failure, undo);
+        return ReportStop(L"Set-up", failure, UndoLog());
     }
     Print(Header(L"setting up halvenor-fix", installation));
-
-    const bool fromFolder = installation.RunsFromFolder();
-    if (!fromFolder && !PathExists(installation.sourceTool)) {
+    if (!installation.RunsFromFolder() && !PathExists(installation.sourceTool)) {
         Text step(L"looking for halvenor-fix.exe beside this program, as ");
         failure.FailWin32(step.Append(installation.sourceTool), ERROR_FILE_NOT_FOUND);
-        return ReportStop(L"Set-up", failure, undo);
+        return ReportStop(L"Set-up", failure, UndoLog());
     }
+    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    if (!scheduler.Connect(&failure)) {
+        return ReportStop(L"Set-up", failure, UndoLog());
+    }
+    RegistryAppsEntry entry;
+    return Install(installation, &scheduler, &entry);
+}
 
+int Install(const Installation& installation, Store<Text>* taskStore, Store<EntryValues>* entryStore)
+{
+    StepFailure failure;
+    UndoLog undo;
     // What is there now, to put back if a later step fails.
-    TaskScheduler scheduler;
-    bool taskExisted = false;
-    Text previousDefinition;
-    UninstallEntrySnapshot previousEntry;
-    if (!scheduler.Connect(&failure) || !scheduler.Read(&taskExisted, &previousDefinition, &failure) ||
-        !previousEntry.Take(&failure)) {
+    StoreChange<Text> task(taskStore);
+    StoreChange<EntryValues> entry(entryStore);
+    if (!task.Take(&failure) || !entry.Take(&failure)) {
         return ReportStop(L"Set-up", failure, undo);
     }
 
+    const bool fromFolder = installation.RunsFromFolder();
     FileReplacement files(installation.programsFolder, installation.folder);
     if (!fromFolder) {
         files.Add(installation.sourceTool, kToolName);
         files.Add(installation.sourceSetup, kSetupName);
     }
-    if (!files.Stage(&failure) || !files.Commit(&failure)) {
-        StepFailure undoFailure;
-        undo.Check(files.Undo(&undoFailure), undoFailure);
-        return ReportStop(L"Set-up", failure, undo);
-    }
+    task.Writes() = BuildTaskDefinition(InputsFor(installation));
+    // Set-up creates the programs folder when there is none; an earlier
+    // set-up that did says so in its entry.
+    const bool createsProgramsFolder =
+        !FolderExists(installation.programsFolder) || SaysProgramsFolderCreated(entry.Previous());
+    DescribeEntry(installation, SizeKbOf(installation.sourceTool, installation.sourceSetup), createsProgramsFolder,
+                  &entry.Writes());
 
-    if (!scheduler.Register(BuildTaskDefinition(InputsFor(installation)), &failure)) {
-        StepFailure undoFailure;
-        undo.Check(files.Undo(&undoFailure), undoFailure);
-        return ReportStop(L"Set-up", failure, undo);
-    }
-
-    // In place now, whether just copied or already there.
-    const DWORD sizeKb = SizeKbOf(installation.tool, installation.setup);
-    const bool createdProgramsFolder = files.CreatedParent() || EntrySaysProgramsFolderCreated();
-    if (!WriteUninstallEntry(installation, sizeKb, createdProgramsFolder, &failure)) {
-        StepFailure undoFailure;
-        undo.Check(previousEntry.Restore(&undoFailure), undoFailure);
-        undo.Check(RestoreTask(&scheduler, taskExisted, previousDefinition, &undoFailure), undoFailure);
-        undo.Check(files.Undo(&undoFailure), undoFailure);
+    ReversibleStep* const steps[] = {&files, &task, &entry};
+    if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Set-up", failure, undo);
     }
     const bool updated = files.Replaced() || fromFolder;
@@ -124,13 +119,13 @@ int SetUp()
             .Append(installation.folder)
             .Append(L"\n");
     }
-    report.Append(taskExisted ? L"Replaced" : L"Registered")
+    report.Append(task.Existed() ? L"Replaced" : L"Registered")
         .Append(L" the task ")
-        .Append(kTaskPath)
+        .Append(installation.taskPath)
         .Append(L", which runs halvenor-fix.exe\n  ")
         .Append(WhenItRuns())
         .Append(L".\n")
-        .Append(previousEntry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
+        .Append(entry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
         .Append(L" Settings > Apps.\n\nRunning halvenor-fix.exe once now:\n");
     Print(report);
 
@@ -153,16 +148,20 @@ int Show()
 {
     Installation installation;
     StepFailure failure;
-    UndoLog undo;
     if (!LocateInstallation(&installation, &failure)) {
-        return ReportStop(L"/show", failure, undo);
+        return ReportStop(L"/show", failure, UndoLog());
     }
     // What is there now, only to say whether set-up would replace it.
-    TaskScheduler scheduler;
+    TaskScheduler scheduler(installation.taskName, installation.taskPath);
     bool taskExists = false;
     Text definition;
     StepFailure readFailure;
     const bool readTask = scheduler.Connect(&readFailure) && scheduler.Read(&taskExists, &definition, &readFailure);
+    RegistryAppsEntry entryStore;
+    bool entryExists = false;
+    EntryValues entry;
+    StepFailure entryFailure;
+    entryStore.Read(&entryExists, &entry, &entryFailure);
 
     Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /show: what set-up would do on this PC for ");
     text.Append(installation.userId).Append(L". Nothing is changed.\n\n");
@@ -177,18 +176,18 @@ int Show()
             .Append(installation.folder)
             .Append(PathExists(installation.folder) ? L" (replacing the copies there)" : L" (creating it)");
     }
-    text.Append(L"\n2. Register the task ").Append(kTaskPath);
+    text.Append(L"\n2. Register the task ").Append(installation.taskPath);
     if (!readTask) {
         text.Append(L" (the Task Scheduler cannot be read now: ").Append(readFailure.Describe()).Append(L")");
     } else if (taskExists) {
         text.Append(L" (replacing the one there)");
     }
-    text.Append(L", which runs\n  \"")
+    text.Append(L",\n  named after your account's security identifier (SID), which runs\n  \"")
         .Append(installation.tool)
         .Append(L"\"\n  ")
         .Append(WhenItRuns())
-        .Append(L".\n3. ")
-        .Append(UninstallEntryExists() ? L"Update halvenor-fix in" : L"Add halvenor-fix to")
+        .Append(L".\n  Other users' tasks of halvenor-fix, named after their own SIDs, are left as they are.\n3. ")
+        .Append(entryExists ? L"Update halvenor-fix in" : L"Add halvenor-fix to")
         .Append(L" Settings > Apps, as the registry key\n  ")
         .Append(kUninstallKeyShown)
         .Append(L"\n  whose Uninstall runs ")

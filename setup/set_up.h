@@ -1,9 +1,19 @@
 #pragma once
 
+#include "installation.h"
+#include "store_change.h"
+#include "text.h"
+#include "uninstall_entry.h"
+
 // Copies the tool into the user's programs folder, registers the task,
 // adds the Settings > Apps entry and runs the tool once; or, when a step
 // fails, undoes the earlier ones. Returns the exit status.
 int SetUp();
+
+// Set-up's steps for <installation>, with the task and the Apps entry kept
+// in <task> and <entry>: SetUp gives the Task Scheduler and the registry.
+// Returns the exit status.
+int Install(const Installation& installation, Store<Text>* task, Store<EntryValues>* entry);
 
 // Prints what SetUp would do on this PC and the task definition it would
 // register, and changes nothing. Returns the exit status.

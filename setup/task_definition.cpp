@@ -56,12 +56,12 @@ Text BuildTaskDefinition(const TaskInputs& inputs)
                   L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits. "
                   L"Set up by halvenor-fix-setup.exe; remove it with halvenor-fix-setup.exe /remove, "
                   L"or in Settings > Apps.");
-    AppendElement(&xml, L"    ", L"URI", L"\\halvenor-fix");
+    AppendElement(&xml, L"    ", L"URI", inputs.taskPath);
     xml.Append(L"  </RegistrationInfo>\n"
                L"  <Triggers>\n"
                L"    <LogonTrigger>\n"
                L"      <Enabled>true</Enabled>\n");
-    AppendElement(&xml, L"      ", L"UserId", inputs.userId);
+    AppendElement(&xml, L"      ", L"UserId", inputs.userSid);
     xml.Append(L"    </LogonTrigger>\n"
                L"    <EventTrigger>\n"
                L"      <Enabled>true</Enabled>\n");
@@ -71,7 +71,7 @@ Text BuildTaskDefinition(const TaskInputs& inputs)
                L"  </Triggers>\n"
                L"  <Principals>\n"
                L"    <Principal id=\"Author\">\n");
-    AppendElement(&xml, L"      ", L"UserId", inputs.userId);
+    AppendElement(&xml, L"      ", L"UserId", inputs.userSid);
     xml.Append(L"      <LogonType>InteractiveToken</LogonType>\n"
                L"      <RunLevel>LeastPrivilege</RunLevel>\n"
                L"    </Principal>\n"

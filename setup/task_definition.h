@@ -4,7 +4,9 @@
 
 // What the task needs to know of this PC.
 struct TaskInputs {
-    Text userId;            // DOMAIN\user: the task's principal and logon trigger
+    Text userId;            // DOMAIN\user: the task's author, as people read it
+    Text userSid;           // the same user's SID: the task's principal and logon trigger
+    Text taskPath;          // \halvenor-fix-<SID>: where the task is registered
     Text tool;              // the installed halvenor-fix.exe
     Text workingDirectory;  // the folder it is installed in
 };

@@ -1,19 +1,23 @@
 #include "task_scheduler.h"
 
 #include "com_text.h"
-#include "installation.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-Text TaskStep(const wchar_t* what)
+bool IsAbsent(HRESULT result)
 {
-    Text step(what);
-    return step.Append(L" the task ").Append(kTaskPath);
+    return result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace
+
+Text TaskScheduler::Step(const wchar_t* what) const
+{
+    Text step(what);
+    return step.Append(L" the task ").Append(path_);
+}
 
 bool TaskScheduler::Connect(StepFailure* failure)
 {
@@ -40,27 +44,27 @@ bool TaskScheduler::Read(bool* exists, Text* definition, StepFailure* failure)
 {
     *exists = false;
     ComPtr<IRegisteredTask> task;
-    const OwnedBstr name(kTaskName);
+    const OwnedBstr name(name_);
     HRESULT result = root_->GetTask(name.get(), &task);
-    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
+    if (IsAbsent(result)) {
         return true;
     }
     if (FAILED(result)) {
-        return failure->Fail(TaskStep(L"reading"), result);
+        return failure->Fail(Step(L"reading"), result);
     }
     OwnedBstr xml;
     result = task->get_Xml(xml.receive());
     if (FAILED(result)) {
-        return failure->Fail(TaskStep(L"reading the definition of"), result);
+        return failure->Fail(Step(L"reading the definition of"), result);
     }
     *exists = true;
     *definition = xml.ToText();
     return true;
 }
 
-bool TaskScheduler::Register(const Text& definition, StepFailure* failure)
+bool TaskScheduler::Write(const Text& definition, StepFailure* failure)
 {
-    const OwnedBstr name(kTaskName);
+    const OwnedBstr name(name_);
     const OwnedBstr xml(definition);
     const EmptyVariant none;
     ComPtr<IRegisteredTask> task;
@@ -68,17 +72,17 @@ bool TaskScheduler::Register(const Text& definition, StepFailure* failure)
     const HRESULT result = root_->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, none.get(), none.get(),
                                                TASK_LOGON_INTERACTIVE_TOKEN, none.get(), &task);
     if (FAILED(result)) {
-        return failure->Fail(TaskStep(L"registering"), result);
+        return failure->Fail(Step(L"registering"), result);
     }
     return true;
 }
 
 bool TaskScheduler::Delete(StepFailure* failure)
 {
-    const OwnedBstr name(kTaskName);
+    const OwnedBstr name(name_);
     const HRESULT result = root_->DeleteTask(name.get(), 0);
-    if (FAILED(result)) {
-        return failure->Fail(TaskStep(L"removing"), result);
+    if (FAILED(result) && !IsAbsent(result)) {
+        return failure->Fail(Step(L"removing"), result);
     }
     return true;
 }

@@ -1,24 +1,33 @@
 #pragma once
 
 #include "step_failure.h"
+#include "store_change.h"
 #include "text.h"
 
 #include <windows.h>
 #include <taskschd.h>
 #include <wrl/client.h>
 
-// This user's task \halvenor-fix in the Task Scheduler, through its COM API.
-// COM must be open on the calling thread.
-class TaskScheduler {
+// One task in the Task Scheduler's root folder, by name, through its COM
+// API: its definition is what the store holds. COM must be open on the
+// calling thread.
+class TaskScheduler final : public Store<Text> {
 public:
+    // <name> without the folder; <path> as people see it, \<name>.
+    TaskScheduler(const Text& name, const Text& path) : name_(name), path_(path) {}
+
     bool Connect(StepFailure* failure);
-    // Sets <exists>, and <definition> to the registered definition when it
-    // does.
-    bool Read(bool* exists, Text* definition, StepFailure* failure);
-    // Registers the task from <definition>, or replaces it.
-    bool Register(const Text& definition, StepFailure* failure);
-    bool Delete(StepFailure* failure);
+    // The definition as the Task Scheduler gives it back.
+    bool Read(bool* exists, Text* definition, StepFailure* failure) override;
+    // Registers the task from <definition>, or replaces it, in one call.
+    bool Write(const Text& definition, StepFailure* failure) override;
+    bool WritesWhole() const override { return true; }
+    bool Delete(StepFailure* failure) override;
 
 private:
+    Text Step(const wchar_t* what) const;
+
+    Text name_;
+    Text path_;
     Microsoft::WRL::ComPtr<ITaskFolder> root_;
 };

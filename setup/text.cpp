@@ -145,8 +145,3 @@ void Text::Truncate(size_t length)
         data_[length_] = L'\0';
     }
 }
-
-bool Text::EqualsIgnoringCase(const wchar_t* text) const
-{
-    return CompareStringOrdinal(c_str(), static_cast<int>(length_), text, -1, TRUE) == CSTR_EQUAL;
-}

@@ -30,8 +30,6 @@ public:
     const wchar_t* c_str() const { return data_ != nullptr ? data_ : L""; }
     size_t size() const { return length_; }
     bool empty() const { return length_ == 0; }
-    // Compares as Windows compares file and key names: ordinal, ignoring case.
-    bool EqualsIgnoringCase(const wchar_t* text) const;
 
 private:
     void Reserve(size_t capacity);

@@ -2,52 +2,66 @@
 
 #include "installation.h"
 #include "step_failure.h"
+#include "store_change.h"
 
 #include <windows.h>
 
-// The per-user entry that lists halvenor-fix in Settings > Apps (and in
-// Programs and Features), under HKEY_CURRENT_USER\...\Uninstall\halvenor-fix.
-bool UninstallEntryExists();
-// Writes the entry for <installation>, replacing one that is there.
-// <sizeKb> is what the installed files take; <createdProgramsFolder> says
-// that set-up created the user's programs folder, which removal then takes
-// away too when nothing else is in it.
-bool WriteUninstallEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder,
-                         StepFailure* failure);
-// Whether the entry says that set-up created the programs folder.
-bool EntrySaysProgramsFolderCreated();
-bool DeleteUninstallEntry(StepFailure* failure);
-
-// The command that removes halvenor-fix as "/remove" does, as the entry
-// names it: the installed set-up program, quoted, and its arguments.
-Text RemoveCommand(const Installation& installation, bool quiet);
-
-// The entry as it was, to put back when a later step fails.
-class UninstallEntrySnapshot {
+// The values of a registry key, read and written whole: as many as set-up
+// writes, with room for values another program added.
+class EntryValues {
 public:
-    UninstallEntrySnapshot() = default;
-    UninstallEntrySnapshot(const UninstallEntrySnapshot&) = delete;
-    UninstallEntrySnapshot& operator=(const UninstallEntrySnapshot&) = delete;
+    static constexpr int kMostValues = 32;
 
-    bool Take(StepFailure* failure);
-    bool Existed() const { return existed_; }
-    // Makes the entry what it was: absent, or with the same values.
-    bool Restore(StepFailure* failure) const;
+    EntryValues() = default;
+    EntryValues(const EntryValues&) = delete;
+    EntryValues& operator=(const EntryValues&) = delete;
+    ~EntryValues();
+
+    // False when there is no room for it.
+    bool Add(const Text& name, DWORD type, const void* data, DWORD size);
+    void AddString(const wchar_t* name, const Text& value);
+    void AddNumber(const wchar_t* name, DWORD value);
+    void Clear();
+
+    int size() const { return count_; }
+    const Text& name(int index) const { return values_[index].name; }
+    DWORD type(int index) const { return values_[index].type; }
+    const BYTE* data(int index) const { return values_[index].data; }
+    DWORD dataSize(int index) const { return values_[index].size; }
+    // The REG_SZ or REG_DWORD value <name>, when there is one.
+    bool FindString(const wchar_t* name, Text* value) const;
+    bool FindNumber(const wchar_t* name, DWORD* value) const;
 
 private:
-    // More than set-up writes, with room for values another program added.
-    static constexpr DWORD kMostValues = 32;
     struct Value {
-        Value() = default;
-        Value(const Value&) = delete;
-        Value& operator=(const Value&) = delete;
-        ~Value();
         Text name;
         DWORD type = 0;
         BYTE* data = nullptr;
         DWORD size = 0;
     };
-    bool existed_ = false;
     Value values_[kMostValues];
-    DWORD count_ = 0;
+    int count_ = 0;
 };
+
+// The per-user entry that lists halvenor-fix in Settings > Apps (and in
+// Programs and Features), under HKEY_CURRENT_USER\...\Uninstall\halvenor-fix.
+// Writing it takes several calls, so a failed Write may have changed part of it.
+class RegistryAppsEntry final : public Store<EntryValues> {
+public:
+    bool Read(bool* exists, EntryValues* values, StepFailure* failure) override;
+    bool Write(const EntryValues& values, StepFailure* failure) override;
+    bool WritesWhole() const override { return false; }
+    bool Delete(StepFailure* failure) override;
+};
+
+// The entry set-up writes for <installation>. <sizeKb> is what the installed
+// files take; <createdProgramsFolder> says that set-up created the user's
+// programs folder, which removal then takes away too when nothing else is in
+// it.
+void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder, EntryValues* values);
+// Whether an entry says that set-up created the programs folder.
+bool SaysProgramsFolderCreated(const EntryValues& values);
+
+// The command that removes halvenor-fix as "/remove" does, as the entry
+// names it: the installed set-up program, quoted, and its arguments.
+Text RemoveCommand(const Installation& installation, bool quiet);

@@ -7,9 +7,11 @@
 # event query is evaluated against sample events: its Select elements apply
 # to the log their Path names, and their XPath to the event in that log.
 #
-#   check_task_definition.sh <definition.xml> <user> <tool path> <folder> <events folder>
+#   check_task_definition.sh <definition.xml> <user> <SID> <tool path> <folder> <events folder>
+#
+# <user> is DOMAIN\name, the author; the task names the user by <SID>.
 set -u
-xml=$1 user=$2 tool=$3 folder=$4 events=$5
+xml=$1 user=$2 sid=$3 tool=$4 folder=$5 events=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -41,12 +43,13 @@ while IFS='|' read -r element expected; do
     [ "$actual" = "$expected" ] || fail "$element is '$actual', expected '$expected'"
 done <<EOF
 Task/@version|1.2
-Task/RegistrationInfo/URI|\\halvenor-fix
+Task/RegistrationInfo/Author|$user
+Task/RegistrationInfo/URI|\\halvenor-fix-$sid
 Task/Triggers/LogonTrigger/Enabled|true
-Task/Triggers/LogonTrigger/UserId|$user
+Task/Triggers/LogonTrigger/UserId|$sid
 Task/Triggers/EventTrigger/Enabled|true
 Task/Triggers/EventTrigger/Delay|PT30S
-Task/Principals/Principal/UserId|$user
+Task/Principals/Principal/UserId|$sid
 Task/Principals/Principal/LogonType|InteractiveToken
 Task/Principals/Principal/RunLevel|LeastPrivilege
 Task/Settings/MultipleInstancesPolicy|IgnoreNew

@@ -11,6 +11,10 @@
 #                    /remove again
 #   unusual_profile  the same in a profile whose path holds spaces, "&" and
 #                    letters outside ASCII
+#   shared_pc        the same on a PC where another user's task of
+#                    halvenor-fix is registered, which stays byte for byte as
+#                    it was; the removal started from the installed folder
+#                    under another spelling of its path
 #   failures         a destination that cannot be written, a task the Task
 #                    Scheduler refuses, an update that fails half way, an
 #                    unknown argument: each leaves the PC as it was
@@ -49,6 +53,9 @@ reg_value() { # <key> <name>
 }
 
 user=$(windows_value '%USERDOMAIN%\%USERNAME%')
+# The user's SID: the name of the user's own key under HKEY_USERS.
+sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1)
+task_name=halvenor-fix-$sid
 temp_folder=$(unix_path "$(windows_value '%TEMP%')")
 tasks=$(unix_path 'C:\windows\system32\tasks')
 entry_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\halvenor-fix'
@@ -60,6 +67,8 @@ download='C:\Downloads\halvenor-fix'
 mkdir -p "$(unix_path 'C:\')/Downloads/halvenor-fix"
 download_unix=$(unix_path "$download")
 cp "$build/halvenor-fix.exe" "$build/halvenor-fix-setup.exe" "$download_unix/"
+
+[ -n "$sid" ] || { echo "FAIL: the prefix's user has no SID under HKEY_USERS: Wine failed, not set-up"; exit 1; }
 
 finish() {
     wine reg delete "$card_key" /f >/dev/null 2>&1
@@ -155,26 +164,32 @@ locate() { # [<folder>]
     folder_unix=$(unix_path "$folder")
 }
 
-# Set-up, the task's action, set-up again, removal through the Apps entry and
-# removal again, in the profile in use; <label> names it in failures.
-whole_cycle() { # <label> [<local application data>]
-    local label=$1 before
+# Set-up, the task's action, set-up again, removal and removal again, in the
+# profile in use; <label> names it in failures. The removal is started as
+# Settings > Apps starts it, through the entry's command, or with
+# <removal> "other_spelling" from the installed folder under another
+# spelling of its path: the Z: drive, which Wine maps to /. (Wine gives a
+# program started under its short 8.3 name its long name back, so that
+# spelling would show nothing here.)
+whole_cycle() { # <label> [<local application data>] [<removal>]
+    local label=$1 removal=${3:-entry} before tasks_before
     locate "${2:-}"
     before=$(state)
+    tasks_before=$(cd "$tasks" && ls -A)
     [ ! -e "$programs_unix" ] || fail "$label: the programs folder exists before set-up"
 
     reset_card
     run_setup "$download"
     expect_status 0 "$label: set-up"
     expect_output "$label: set-up" "Copied halvenor-fix.exe and halvenor-fix-setup.exe into" "$folder" \
-        "Registered the task \\halvenor-fix" "Added halvenor-fix to Settings > Apps." \
+        "Registered the task \\$task_name" "Added halvenor-fix to Settings > Apps." \
         "TSSTATEM = 40" "TSSTATEM = 41" "TSSYNC = 0A" "TSSYNC = 1A" \
         "halvenor-fix.exe ended with exit status 0: both bits are set." "\"$folder\\halvenor-fix-setup.exe\" /remove"
     expect_card_fixed "$label: set-up's run of the tool"
     for program in halvenor-fix.exe halvenor-fix-setup.exe; do
         cmp -s "$download_unix/$program" "$folder_unix/$program" || fail "$label: the installed $program is not the release's"
     done
-    [ -f "$tasks/halvenor-fix" ] || fail "$label: no task \\halvenor-fix in the Task Scheduler"
+    [ -f "$tasks/$task_name" ] || fail "$label: no task \\$task_name in the Task Scheduler"
     # <value> <expected>
     while IFS='|' read -r name expected; do
         actual=$(reg_value "$entry_key" "$name")
@@ -199,7 +214,7 @@ EOF
     command=$(definition_value Command)
     working=$(definition_value WorkingDirectory)
     [ "$command" = "\"$folder\\halvenor-fix.exe\"" ] || fail "$label: the task runs $command"
-    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$folder\\halvenor-fix.exe" "$folder" \
+    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix.exe" "$folder" \
         "$sources/events" || fail "$label: the task definition does not hold"
     reset_card
     run_command_line "$command" "$working"
@@ -209,15 +224,26 @@ EOF
     run_setup "$download"
     expect_status 0 "$label: set-up again"
     expect_output "$label: set-up again" "Updated halvenor-fix.exe and halvenor-fix-setup.exe in" \
-        "Replaced the task \\halvenor-fix" "Updated halvenor-fix in Settings > Apps."
-    [ "$(ls -A "$tasks")" = halvenor-fix ] || fail "$label: after set-up again the tasks are: $(ls -A "$tasks")"
+        "Replaced the task \\$task_name" "Updated halvenor-fix in Settings > Apps."
+    # This user's task beside whatever other users' tasks were there.
+    [ "$(cd "$tasks" && ls -A | sort)" = "$(printf '%s\n' $tasks_before "$task_name" | sort)" ] ||
+        fail "$label: after set-up again the tasks are: $(ls -A "$tasks")"
     [ "$(ls -A "$folder_unix" | tr '\n' ' ')" = "halvenor-fix-setup.exe halvenor-fix.exe " ] ||
         fail "$label: after set-up again the folder holds: $(ls -A "$folder_unix")"
 
-    # Removal as Settings > Apps starts it.
-    run_command_line "$(reg_value "$entry_key" UninstallString)" "$folder"
-    expect_status 0 "$label: the entry's UninstallString"
-    expect_output "$label: removal" "Removed the task \\halvenor-fix." "Removed halvenor-fix from Settings > Apps." \
+    if [ "$removal" = other_spelling ]; then
+        # The installed folder under another spelling is still the folder
+        # this program runs from, and must not delete its own file.
+        local spelling
+        spelling="Z:$(cd "$folder_unix" && pwd -P | tr / '\\')"
+        run_command_line "\"$spelling\\halvenor-fix-setup.exe\" /remove /quiet" "$spelling"
+        expect_status 0 "$label: /remove from $spelling"
+    else
+        # Removal as Settings > Apps starts it.
+        run_command_line "$(reg_value "$entry_key" UninstallString)" "$folder"
+        expect_status 0 "$label: the entry's UninstallString"
+    fi
+    expect_output "$label: removal" "Removed the task \\$task_name." "Removed halvenor-fix from Settings > Apps." \
         "goes as soon as this program has ended" "halvenor-fix is removed."
     for _ in $(seq 50); do
         [ -e "$programs_unix" ] || [ -n "$(ls -A "$temp_folder" | grep halvenor)" ] || break
@@ -245,6 +271,28 @@ unusual_profile)
     grep -q '&amp;' "$out/definition.xml" || fail "the definition does not escape the path's &"
     wine reg add "$shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Local' /f >/dev/null
     ;;
+shared_pc)
+    # Another user's set-up registered the same definition under that
+    # user's SID, as schtasks does from its XML.
+    other_sid=S-1-5-21-0-0-0-1001
+    other_task=halvenor-fix-$other_sid
+    show_definition
+    sed -e "s/$sid/$other_sid/g" -e 's/\\users\\[^\\]*\\/\\users\\other\\/g' "$out/definition.xml" \
+        >"$(unix_path 'C:\')/other-user-task.xml"
+    wine schtasks /create /xml 'C:\other-user-task.xml' /tn "$other_task" >/dev/null 2>&1
+    rm -f "$(unix_path 'C:\')/other-user-task.xml"
+    if [ ! -f "$tasks/$other_task" ]; then
+        fail "schtasks /create did not register the other user's task: Wine failed, not set-up"
+        finish
+    fi
+    grep -q "$other_sid" "$tasks/$other_task" || fail "the other user's task does not name its own SID"
+    cp "$tasks/$other_task" "$out/other-user-task.before"
+    whole_cycle "PC shared with another user" "" other_spelling
+    cmp -s "$out/other-user-task.before" "$tasks/$other_task" ||
+        fail "the other user's task \\$other_task is not as it was: $(ls -l "$tasks")"
+    wine schtasks /delete /tn "$other_task" /f >/dev/null 2>&1
+    rm -f "$tasks/$other_task"
+    ;;
 failures)
     locate
     # The destination cannot be written: a file holds the folder's name.
@@ -260,14 +308,14 @@ failures)
 
     # The Task Scheduler refuses the task: its store holds a folder where
     # the task's file goes.
-    mkdir "$tasks/halvenor-fix"
+    mkdir "$tasks/$task_name"
     before=$(state)
     run_setup "$download"
     expect_status 2 "task refused"
-    expect_output "task refused" "Set-up stopped while registering the task \\halvenor-fix" \
+    expect_output "task refused" "Set-up stopped while registering the task \\$task_name" \
         "Nothing was changed: the PC is as it was before."
     expect_state "task refused" "$before"
-    rmdir "$tasks/halvenor-fix"
+    rmdir "$tasks/$task_name"
 
     # An update that fails half way: an earlier release is set up, then the
     # new one cannot move the installed set-up program aside, after it has
@@ -312,7 +360,7 @@ show)
     expect_status 0 "/show"
     expect_output "/show" "Nothing is changed." "$download\\halvenor-fix.exe" "into $folder (creating it)"
     expect_state "/show" "$before"
-    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$folder\\halvenor-fix.exe" "$folder" \
+    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix.exe" "$folder" \
         "$sources/events" || fail "the task definition does not hold"
     run_setup "$download" '/?'
     expect_status 0 "/?"

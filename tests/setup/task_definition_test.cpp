@@ -99,12 +99,17 @@ struct Inputs {
     const wchar_t* folder;
 };
 
+constexpr wchar_t kSid[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+
 class TaskDefinitionTest : public testing::TestWithParam<Inputs> {};
 
 TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
 {
     TaskInputs inputs;
     inputs.userId = GetParam().user;
+    inputs.userSid = kSid;
+    inputs.taskPath = L"\\halvenor-fix-";
+    inputs.taskPath.Append(kSid);
     inputs.workingDirectory = GetParam().folder;
     inputs.tool = inputs.workingDirectory;
     inputs.tool.Append(L"\\halvenor-fix.exe");
@@ -112,9 +117,11 @@ TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
 
     const std::wstring user(GetParam().user);
     using Texts = std::vector<std::wstring>;
+    // The user by name for people; by SID where the Task Scheduler reads it.
     EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/RegistrationInfo/Author"));
-    EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/UserId"));
-    EXPECT_EQ(Texts{user}, TextsAt(elements, L"/Task/Principals/Principal/UserId"));
+    EXPECT_EQ(Texts{kSid}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/UserId"));
+    EXPECT_EQ(Texts{kSid}, TextsAt(elements, L"/Task/Principals/Principal/UserId"));
+    EXPECT_EQ(Texts{std::wstring(L"\\halvenor-fix-") + kSid}, TextsAt(elements, L"/Task/RegistrationInfo/URI"));
     EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.tool.c_str()) + L"\""},
               TextsAt(elements, L"/Task/Actions/Exec/Command"));
     EXPECT_EQ(Texts{GetParam().folder}, TextsAt(elements, L"/Task/Actions/Exec/WorkingDirectory"));
