@@ -52,6 +52,8 @@ Arguments ParseArguments(int argc, const wchar_t* const* argv)
             mode = Mode::kRemove;
         } else if (IsOption(argument, L"show")) {
             mode = Mode::kShow;
+        } else if (IsOption(argument, L"status")) {
+            mode = Mode::kStatus;
         } else if (IsOption(argument, L"?") || IsOption(argument, L"help")) {
             mode = Mode::kHelp;
         } else if (IsOption(argument, L"remove-finish") && i + 2 < argc && ParseHandle(argv[i + 1], &arguments.waitFor) &&
@@ -79,10 +81,13 @@ Text UsageText()
     return Text(
         L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" sets up halvenor-fix for you: Windows then runs\n"
         L"halvenor-fix.exe at each of your logons and each time the PC wakes from\n"
-        L"sleep or hibernation. It needs no administrator rights.\n"
+        L"sleep or hibernation, with no window, and keeps a record of each run.\n"
+        L"It needs no administrator rights.\n"
         L"\n"
         L"  halvenor-fix-setup           set up halvenor-fix, or update it\n"
-        L"  halvenor-fix-setup /remove   remove all that set-up made\n"
+        L"  halvenor-fix-setup /status   show whether it is set up, the task's last\n"
+        L"                               run and the log's last record\n"
+        L"  halvenor-fix-setup /remove   remove all that set-up made, and the log\n"
         L"  halvenor-fix-setup /show     show what set-up would do, changing nothing\n"
         L"  halvenor-fix-setup /?        show this text\n"
         L"  /quiet                       with set-up or /remove: end without waiting\n"
@@ -90,5 +95,6 @@ Text UsageText()
         L"\n"
         L"Exit status: 0 done; 1 an argument it does not know (nothing changed);\n"
         L"2 a step failed and the PC is as it was before; 3 a step failed and not\n"
-        L"all of it could be undone (the message lists what remains).\n");
+        L"all of it could be undone (the message lists what remains); 4, from\n"
+        L"/status, halvenor-fix is not set up for you, or only in part.\n");
 }

@@ -8,6 +8,7 @@ enum class Mode {
     kSetUp,          // no arguments
     kRemove,         // /remove
     kShow,           // /show
+    kStatus,         // /status
     kHelp,           // /?
     kFinishRemoval,  // /remove-finish <handle> <0|1>: the removal's last step, run from a temporary copy
     kInvalid,        // anything else

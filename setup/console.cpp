@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "bytes.h"
+
 #include <windows.h>
 
 namespace {
@@ -23,18 +25,9 @@ void Write(DWORD which, const Text& text)
         WriteConsoleW(handle, lines.c_str(), static_cast<DWORD>(lines.size()), &written, nullptr);
         return;
     }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, lines.c_str(), static_cast<int>(lines.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    if (bytes <= 0) {
-        return;
-    }
-    char* utf8 = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-    if (utf8 == nullptr) {
-        return;
-    }
-    WideCharToMultiByte(CP_UTF8, 0, lines.c_str(), static_cast<int>(lines.size()), utf8, bytes, nullptr, nullptr);
-    WriteFile(handle, utf8, static_cast<DWORD>(bytes), &written, nullptr);
-    HeapFree(GetProcessHeap(), 0, utf8);
+    Bytes utf8;
+    AppendUtf8(&utf8, lines);
+    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
 }  // namespace

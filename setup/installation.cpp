@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "run_log.h"
+
 #include <windows.h>
 #include <knownfolders.h>
 #include <sddl.h>
@@ -7,60 +9,15 @@
 
 namespace {
 
-bool ModulePath(Text* path, StepFailure* failure)
-{
-    for (DWORD size = MAX_PATH;; size *= 2) {
-        wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
-        if (buffer == nullptr) {
-            return failure->Fail(L"finding this program's own path", E_OUTOFMEMORY);
-        }
-        const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
-        const DWORD error = GetLastError();
-        if (length != 0 && length < size) {
-            *path = Text();
-            path->Append(buffer, length);
-        }
-        HeapFree(GetProcessHeap(), 0, buffer);
-        if (length == 0) {
-            return failure->FailWin32(L"finding this program's own path", error);
-        }
-        if (length < size) {
-            return true;
-        }
-    }
-}
-
-Text FolderOf(const Text& path)
-{
-    Text folder(path);
-    size_t end = folder.size();
-    while (end > 0 && folder.c_str()[end - 1] != L'\\') {
-        --end;
-    }
-    folder.Truncate(end > 0 ? end - 1 : 0);
-    return folder;
-}
-
-bool KnownFolder(REFKNOWNFOLDERID id, Text* path, HRESULT* result)
-{
-    wchar_t* found = nullptr;
-    *result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &found);
-    if (SUCCEEDED(*result)) {
-        *path = Text(found);
-    }
-    CoTaskMemFree(found);
-    return SUCCEEDED(*result);
-}
-
 // FOLDERID_UserProgramFiles, %LOCALAPPDATA%\Programs by default. A system
 // that does not know that folder (Wine 8) gets its documented default path.
 bool ProgramsFolder(Text* path, StepFailure* failure)
 {
     HRESULT result = S_OK;
-    if (KnownFolder(FOLDERID_UserProgramFiles, path, &result)) {
+    if (KnownFolderPath(FOLDERID_UserProgramFiles, path, &result)) {
         return true;
     }
-    if (!KnownFolder(FOLDERID_LocalAppData, path, &result)) {
+    if (!KnownFolderPath(FOLDERID_LocalAppData, path, &result)) {
         return failure->Fail(L"finding your programs folder (%LOCALAPPDATA%\\Programs)", result);
     }
     *path = JoinPath(*path, L"Programs");
@@ -118,7 +75,8 @@ bool Installation::RunsFromFolder() const
 bool LocateInstallation(Installation* installation, StepFailure* failure)
 {
     if (!ModulePath(&installation->sourceSetup, failure) || !ProgramsFolder(&installation->programsFolder, failure) ||
-        !CurrentUser(&installation->userId, &installation->userSid, failure)) {
+        !CurrentUser(&installation->userId, &installation->userSid, failure) ||
+        !LocateLog(&installation->logFolder, &installation->log, failure)) {
         return false;
     }
     installation->taskName = Text(kTaskNamePrefix);
@@ -127,8 +85,10 @@ bool LocateInstallation(Installation* installation, StepFailure* failure)
     installation->taskPath.Append(installation->taskName);
     installation->sourceFolder = FolderOf(installation->sourceSetup);
     installation->sourceTool = JoinPath(installation->sourceFolder, kToolName);
+    installation->sourceTaskProgram = JoinPath(installation->sourceFolder, kTaskProgramName);
     installation->folder = JoinPath(installation->programsFolder, kFolderName);
     installation->tool = JoinPath(installation->folder, kToolName);
+    installation->taskProgram = JoinPath(installation->folder, kTaskProgramName);
     installation->setup = JoinPath(installation->folder, kSetupName);
     return true;
 }

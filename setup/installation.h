@@ -7,6 +7,7 @@
 // The names set-up uses on every PC.
 inline constexpr wchar_t kFolderName[] = L"halvenor-fix";
 inline constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
+inline constexpr wchar_t kTaskProgramName[] = L"halvenor-fix-task.exe";
 inline constexpr wchar_t kSetupName[] = L"halvenor-fix-setup.exe";
 // Each user's task is named by this and the user's SID, in the Task
 // Scheduler's root folder: a name of its own, which no other user's set-up
@@ -20,11 +21,15 @@ inline constexpr wchar_t kUninstallKeyShown[] =
 struct Installation {
     Text sourceFolder;     // the folder this program runs from
     Text sourceTool;       // halvenor-fix.exe beside this program
+    Text sourceTaskProgram;  // halvenor-fix-task.exe beside this program
     Text sourceSetup;      // this program
     Text programsFolder;   // the user's own programs folder
     Text folder;           // programsFolder\halvenor-fix
     Text tool;             // the installed halvenor-fix.exe
+    Text taskProgram;      // the installed halvenor-fix-task.exe, which the task runs
     Text setup;            // the installed halvenor-fix-setup.exe
+    Text logFolder;        // %LOCALAPPDATA%\halvenor-fix, which the task's runs keep their log in
+    Text log;              // the log in it
     Text userId;           // DOMAIN\user, the user set-up is for, as people read it
     Text userSid;          // the same user's SID, S-1-5-21-..., as the task names the user
     Text taskName;         // halvenor-fix-<SID>

@@ -4,6 +4,8 @@
 #include "removal.h"
 #include "removal_handover.h"
 #include "set_up.h"
+#include "show.h"
+#include "status.h"
 
 #include <objbase.h>
 
@@ -27,13 +29,19 @@ int Run(const Arguments& arguments)
     if (FAILED(result)) {
         StepFailure failure;
         failure.Fail(L"opening COM, through which it reaches the Task Scheduler", result);
-        return ReportStop(arguments.mode == Mode::kRemove ? L"Removal" : L"Set-up", failure, UndoLog());
+        const wchar_t* activity = arguments.mode == Mode::kRemove   ? L"Removal"
+                                  : arguments.mode == Mode::kShow   ? L"/show"
+                                  : arguments.mode == Mode::kStatus ? L"/status"
+                                                                    : L"Set-up";
+        return ReportStop(activity, failure, UndoLog());
     }
     switch (arguments.mode) {
     case Mode::kRemove:
         return Remove();
     case Mode::kShow:
         return Show();
+    case Mode::kStatus:
+        return Status();
     case Mode::kFinishRemoval:
         return FinishRemoval(arguments.waitFor, arguments.programsFolderToo);
     default:

@@ -9,6 +9,8 @@ enum : int {
     kExitUsage = 1,
     kExitFailedUndone = 2,
     kExitFailedNotUndone = 3,
+    // /status: halvenor-fix is not set up for this user, or only in part.
+    kExitNotSetUp = 4,
 };
 
 // What an undo could not put back.

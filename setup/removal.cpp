@@ -23,15 +23,42 @@ void LeaveInstalledFolder()
 }
 
 // The last step failed after the task, the entry and the tool had gone:
-// says what was removed, and that the folder stays with <what> in it.
-int StopWithFolderLeft(const Text& report, const Installation& installation, const wchar_t* what,
-                       const StepFailure& failure)
+// says what was removed, and what remains.
+int StopWithFolderLeft(const Text& report, const Text& remains, const StepFailure& failure)
 {
     Print(report);
-    UndoLog remains;
-    Text folder(L"the folder ");
-    remains.Add(folder.Append(installation.folder).Append(L" remains, with ").Append(what).Append(L" in it"));
-    return ReportStop(L"Removal", failure, remains);
+    UndoLog left;
+    left.Add(remains);
+    return ReportStop(L"Removal", failure, left);
+}
+
+Text FolderRemains(const Text& folder, const wchar_t* what)
+{
+    Text remains(L"the folder ");
+    return remains.Append(folder).Append(L" remains, with ").Append(what).Append(L" in it");
+}
+
+// Deletes <file>; when it stays, so does <folder>, with it.
+bool DeleteInFolder(const Text& file, const Text& folder, Text* remains, StepFailure* failure)
+{
+    DWORD error = 0;
+    if (!DeleteFileWhenFree(file, &error)) {
+        Text step(L"deleting ");
+        *remains = FolderRemains(folder, L"what could not be deleted");
+        return failure->FailWin32(step.Append(file), error);
+    }
+    return true;
+}
+
+// Removes <folder>, gone or not, unless something else is in it.
+bool RemoveEmptiedFolder(const Text& folder, Text* remains, StepFailure* failure)
+{
+    if (!RemoveDirectoryW(folder.c_str()) && FolderExists(folder)) {
+        Text step(L"removing the folder ");
+        *remains = FolderRemains(folder, L"other files");
+        return failure->FailWin32(step.Append(folder).Append(L", which still holds other files"), GetLastError());
+    }
+    return true;
 }
 
 // Deleting the installed tool: the last step that all before it can still
@@ -58,32 +85,30 @@ private:
 
 }  // namespace
 
-bool RemoveInstalledFiles(const Installation& installation, bool programsFolderToo, StepFailure* failure)
+bool RemoveInstalledFiles(const Installation& installation, bool programsFolderToo, Text* remains,
+                          StepFailure* failure)
 {
     // The installed programs, and what an interrupted set-up left beside them.
-    const wchar_t* const names[] = {kToolName, kSetupName};
+    const wchar_t* const names[] = {kToolName, kTaskProgramName, kSetupName};
     const wchar_t* const suffixes[] = {L"", L".new", L".old"};
     for (const wchar_t* name : names) {
         for (const wchar_t* suffix : suffixes) {
             Text path = JoinPath(installation.folder, name);
             path.Append(suffix);
-            DWORD error = 0;
-            if (!DeleteFileWhenFree(path, &error)) {
-                Text step(L"deleting ");
-                return failure->FailWin32(step.Append(path), error);
+            if (!DeleteInFolder(path, installation.folder, remains, failure)) {
+                return false;
             }
         }
     }
-    if (!RemoveDirectoryW(installation.folder.c_str()) && FolderExists(installation.folder)) {
-        Text step(L"removing the folder ");
-        return failure->FailWin32(step.Append(installation.folder).Append(L", which still holds other files"),
-                                  GetLastError());
+    if (!RemoveEmptiedFolder(installation.folder, remains, failure)) {
+        return false;
     }
     // Another program's files in it keep it, as they should.
     if (programsFolderToo) {
         RemoveDirectoryW(installation.programsFolder.c_str());
     }
-    return true;
+    return DeleteInFolder(installation.log, installation.logFolder, remains, failure) &&
+           RemoveEmptiedFolder(installation.logFolder, remains, failure);
 }
 
 int Remove()
@@ -107,8 +132,9 @@ int Remove()
         return ReportStop(L"Removal", failure, undo);
     }
     const bool folderExisted = FolderExists(installation.folder);
+    const bool logExisted = FolderExists(installation.logFolder);
     const bool programsFolderToo = SaysProgramsFolderCreated(entry.Previous());
-    if (!task.Existed() && !entry.Existed() && !folderExisted) {
+    if (!task.Existed() && !entry.Existed() && !folderExisted && !logExisted) {
         Text text(L"halvenor-fix is not set up for ");
         Print(text.Append(installation.userId).Append(L" on this PC: there is nothing to remove.\n"));
         return kExitDone;
@@ -140,18 +166,26 @@ int Remove()
     }
     if (fromFolder) {
         if (!handover.Start(programsFolderToo, &failure)) {
-            return StopWithFolderLeft(report, installation, L"halvenor-fix-setup.exe", failure);
+            return StopWithFolderLeft(report, FolderRemains(installation.folder, L"halvenor-fix-setup.exe"), failure);
         }
         report.Append(L"Removed halvenor-fix.exe. The folder\n  ")
             .Append(installation.folder)
-            .Append(L"\nwith this program in it, goes as soon as this program has ended.\n");
-    } else if (folderExisted) {
-        if (!RemoveInstalledFiles(installation, programsFolderToo, &failure)) {
-            return StopWithFolderLeft(report, installation, L"what could not be deleted", failure);
+            .Append(L"\nwith this program in it, and the log's folder\n  ")
+            .Append(installation.logFolder)
+            .Append(L"\ngo as soon as this program has ended.\n");
+    } else if (folderExisted || logExisted) {
+        Text remains;
+        if (!RemoveInstalledFiles(installation, programsFolderToo, &remains, &failure)) {
+            return StopWithFolderLeft(report, remains, failure);
         }
-        report.Append(L"Removed halvenor-fix.exe, halvenor-fix-setup.exe and the folder\n  ")
-            .Append(installation.folder)
-            .Append(L"\n");
+        if (folderExisted) {
+            report.Append(L"Removed halvenor-fix.exe, halvenor-fix-task.exe, halvenor-fix-setup.exe and the folder\n  ")
+                .Append(installation.folder)
+                .Append(L"\n");
+        }
+        if (logExisted) {
+            report.Append(L"Removed the log and its folder\n  ").Append(installation.logFolder).Append(L"\n");
+        }
     }
     Print(report.Append(L"halvenor-fix is removed.\n"));
     return kExitDone;

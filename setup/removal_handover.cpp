@@ -128,5 +128,7 @@ int FinishRemoval(HANDLE removal, bool programsFolderToo)
     if (scheduler.Connect(&failure) && scheduler.Read(&taskExists, &definition, &failure) && taskExists) {
         return kExitDone;
     }
-    return RemoveInstalledFiles(installation, programsFolderToo, &failure) ? kExitDone : kExitFailedNotUndone;
+    Text remains;
+    return RemoveInstalledFiles(installation, programsFolderToo, &remains, &failure) ? kExitDone
+                                                                                    : kExitFailedNotUndone;
 }

@@ -14,7 +14,3 @@ int SetUp();
 // in <task> and <entry>: SetUp gives the Task Scheduler and the registry.
 // Returns the exit status.
 int Install(const Installation& installation, Store<Text>* task, Store<EntryValues>* entry);
-
-// Prints what SetUp would do on this PC and the task definition it would
-// register, and changes nothing. Returns the exit status.
-int Show();

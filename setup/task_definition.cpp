@@ -13,6 +13,26 @@ void AppendElement(Text* xml, const wchar_t* indent, const wchar_t* name, const 
 
 }  // namespace
 
+TaskInputs TaskInputsFor(const Installation& installation)
+{
+    TaskInputs inputs;
+    inputs.userId = installation.userId;
+    inputs.userSid = installation.userSid;
+    inputs.taskPath = installation.taskPath;
+    inputs.program = installation.taskProgram;
+    inputs.workingDirectory = installation.folder;
+    return inputs;
+}
+
+Text WhenTheTaskRuns()
+{
+    Text text(L"at your logon, and ");
+    return text.Append(kWakeDelayInWords)
+        .Append(L" after Windows records waking\n"
+                L"  from sleep or hibernation (System log: Power-Troubleshooter event 1,\n"
+                L"  Kernel-Power event 107)");
+}
+
 void AppendXmlEscaped(Text* xml, const Text& value)
 {
     for (size_t i = 0; i < value.size(); ++i) {
@@ -45,7 +65,7 @@ Text WakeEventQuery()
 Text BuildTaskDefinition(const TaskInputs& inputs)
 {
     Text command(L"\"");
-    command.Append(inputs.tool).Append(L'"');
+    command.Append(inputs.program).Append(L'"');
 
     Text xml(L"<?xml version=\"1.0\"?>\n"
              L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
@@ -53,7 +73,8 @@ Text BuildTaskDefinition(const TaskInputs& inputs)
     AppendElement(&xml, L"    ", L"Author", inputs.userId);
     AppendElement(&xml, L"    ", L"Description",
                   L"Runs halvenor-fix " HALVENOR_VERSION_STRING_W
-                  L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits. "
+                  L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits, "
+                  L"with no window; each run's record is in %LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log. "
                   L"Set up by halvenor-fix-setup.exe; remove it with halvenor-fix-setup.exe /remove, "
                   L"or in Settings > Apps.");
     AppendElement(&xml, L"    ", L"URI", inputs.taskPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installation.h"
 #include "text.h"
 
 // What the task needs to know of this PC.
@@ -7,9 +8,15 @@ struct TaskInputs {
     Text userId;            // DOMAIN\user: the task's author, as people read it
     Text userSid;           // the same user's SID: the task's principal and logon trigger
     Text taskPath;          // \halvenor-fix-<SID>: where the task is registered
-    Text tool;              // the installed halvenor-fix.exe
+    Text program;           // what the task runs: the installed halvenor-fix-task.exe
     Text workingDirectory;  // the folder it is installed in
 };
+
+// What the task needs to know for <installation>.
+TaskInputs TaskInputsFor(const Installation& installation);
+
+// When the task runs, in words, as set-up and /show say it.
+Text WhenTheTaskRuns();
 
 // After waking, the task waits this long before it runs the tool, to give
 // the card's driver time to come back.

@@ -40,25 +40,59 @@ bool TaskScheduler::Connect(StepFailure* failure)
     return true;
 }
 
-bool TaskScheduler::Read(bool* exists, Text* definition, StepFailure* failure)
+bool TaskScheduler::Get(bool* exists, ComPtr<IRegisteredTask>* task, StepFailure* failure)
 {
     *exists = false;
-    ComPtr<IRegisteredTask> task;
     const OwnedBstr name(name_);
-    HRESULT result = root_->GetTask(name.get(), &task);
+    const HRESULT result = root_->GetTask(name.get(), task->ReleaseAndGetAddressOf());
     if (IsAbsent(result)) {
         return true;
     }
     if (FAILED(result)) {
         return failure->Fail(Step(L"reading"), result);
     }
+    *exists = true;
+    return true;
+}
+
+bool TaskScheduler::Read(bool* exists, Text* definition, StepFailure* failure)
+{
+    ComPtr<IRegisteredTask> task;
+    if (!Get(exists, &task, failure)) {
+        return false;
+    }
+    if (!*exists) {
+        return true;
+    }
     OwnedBstr xml;
-    result = task->get_Xml(xml.receive());
+    const HRESULT result = task->get_Xml(xml.receive());
     if (FAILED(result)) {
+        *exists = false;
         return failure->Fail(Step(L"reading the definition of"), result);
     }
-    *exists = true;
     *definition = xml.ToText();
+    return true;
+}
+
+bool TaskScheduler::ReadState(bool* exists, TaskState* state, StepFailure* failure)
+{
+    ComPtr<IRegisteredTask> task;
+    if (!Get(exists, &task, failure)) {
+        return false;
+    }
+    if (!*exists) {
+        return true;
+    }
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    state->enabled = SUCCEEDED(task->get_Enabled(&enabled)) && enabled != VARIANT_FALSE;
+    LONG result = 0;
+    state->lastResultKnown = SUCCEEDED(task->get_LastTaskResult(&result));
+    state->lastResult = static_cast<DWORD>(result);
+    state->neverRun = state->lastResultKnown && result == SCHED_S_TASK_HAS_NOT_RUN;
+    // The time of a run that never was is no time at all.
+    DATE lastRun = 0;
+    state->lastRunKnown = !state->neverRun && SUCCEEDED(task->get_LastRunTime(&lastRun)) && lastRun > 0 &&
+                          VariantTimeToSystemTime(lastRun, &state->lastRun);
     return true;
 }
 

@@ -8,6 +8,17 @@
 #include <taskschd.h>
 #include <wrl/client.h>
 
+// What the Task Scheduler says of a registered task, as far as it says it.
+struct TaskState {
+    bool enabled = false;
+    // SCHED_S_TASK_HAS_NOT_RUN as the last result: it has never run.
+    bool neverRun = false;
+    bool lastRunKnown = false;
+    SYSTEMTIME lastRun = {};  // local time
+    bool lastResultKnown = false;
+    DWORD lastResult = 0;
+};
+
 // One task in the Task Scheduler's root folder, by name, through its COM
 // API: its definition is what the store holds. COM must be open on the
 // calling thread.
@@ -23,8 +34,11 @@ public:
     bool Write(const Text& definition, StepFailure* failure) override;
     bool WritesWhole() const override { return true; }
     bool Delete(StepFailure* failure) override;
+    // Whether it is registered, and what the Task Scheduler says of it.
+    bool ReadState(bool* exists, TaskState* state, StepFailure* failure);
 
 private:
+    bool Get(bool* exists, Microsoft::WRL::ComPtr<IRegisteredTask>* task, StepFailure* failure);
     Text Step(const wchar_t* what) const;
 
     Text name_;

@@ -8,6 +8,3 @@
 // Runs <tool> once in <folder>, on this program's console or output, and
 // waits for it to end.
 bool RunTool(const Text& tool, const Text& folder, DWORD* exitStatus, StepFailure* failure);
-
-// What halvenor-fix.exe's exit status means, in words.
-Text DescribeToolStatus(DWORD exitStatus);

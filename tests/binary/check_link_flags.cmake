@@ -1,5 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
-# The executable is linked as Microsoft's linker links a console program:
+# The executable is linked as Microsoft's linker links a program:
 # dynamic base (ASLR), NX compatible (DEP) and terminal-server aware.
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

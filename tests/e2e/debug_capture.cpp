@@ -1,5 +1,6 @@
-// Runs a program under the debugger API and records what it writes to the
-// debugger output, as a debug-output viewer would see it.
+// Runs a program under the debugger API, as halvenor-fix-task.exe does, and
+// records what it writes to the debugger output, as a debug-output viewer
+// would see it.
 //
 //   debug-capture.exe <record-file> <program> [arguments...]
 //
@@ -9,6 +10,8 @@
 // \r and \n, and last "exit=<status>". A record without "started=yes" means
 // Wine ended the process while starting it, before any of the program's own
 // code ran. The program's exit status is returned.
+#include "debugged_process.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -57,30 +60,6 @@ std::string Escape(const std::string& text)
         }
     }
     return escaped;
-}
-
-std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
-{
-    const size_t charSize = info.fUnicode ? sizeof(wchar_t) : 1;
-    std::vector<char> buffer(info.nDebugStringLength * charSize);
-    SIZE_T read = 0;
-    if (buffer.empty() ||
-        !ReadProcessMemory(process, info.lpDebugStringData, buffer.data(), buffer.size(), &read)) {
-        return {};
-    }
-    if (info.fUnicode) {
-        const auto* wide = reinterpret_cast<const wchar_t*>(buffer.data());
-        const int length = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(read / sizeof(wchar_t)), nullptr,
-                                               0, nullptr, nullptr);
-        std::string narrow(length, '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(read / sizeof(wchar_t)), narrow.data(), length,
-                            nullptr, nullptr);
-        buffer.assign(narrow.begin(), narrow.end());
-        read = buffer.size();
-    }
-    std::string text(buffer.data(), read);
-    const size_t end = text.find('\0');
-    return end == std::string::npos ? text : text.substr(0, end);
 }
 
 // A one-time breakpoint on the program's entry point: the first instruction
@@ -143,6 +122,46 @@ void RecordLine(FILE* record, const std::string& line)
     fflush(record);
 }
 
+// The program under the debugger: each write to the debugger output, in
+// the ANSI code page, and the moment its own code starts.
+class CapturedProgram final : public DebuggedProcess {
+public:
+    explicit CapturedProgram(FILE* record) : record_(record) {}
+
+protected:
+    void DebugString(const Text& text) override
+    {
+        const int length =
+            WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string narrow(length > 0 ? length : 0, '\0');
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                            nullptr);
+        RecordLine(record_, Escape(narrow));
+    }
+    void Created(void* startAddress) override
+    {
+        if (!entry_.Arm(process(), startAddress)) {
+            fprintf(stderr, "debug-capture: cannot set the entry breakpoint (error %lu)\n", GetLastError());
+        }
+    }
+    bool OwnException(const EXCEPTION_RECORD& exception, DWORD threadId) override
+    {
+        if (!entry_.IsHit(exception)) {
+            return false;
+        }
+        if (entry_.Disarm(process(), threadId)) {
+            RecordLine(record_, "started=yes");
+        } else {
+            fprintf(stderr, "debug-capture: cannot resume at the entry point (error %lu)\n", GetLastError());
+        }
+        return true;
+    }
+
+private:
+    FILE* record_;
+    EntryBreakpoint entry_;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -164,65 +183,15 @@ int wmain(int argc, wchar_t** argv)
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
-                        nullptr, &startup, &process)) {
-        fprintf(stderr, "debug-capture: cannot start the program (error %lu)\n", GetLastError());
+    CapturedProgram program(record);
+    DWORD error = 0;
+    if (!program.Start(Text(), commandLine.c_str(), nullptr, 0, TRUE, &startup, &error)) {
+        fprintf(stderr, "debug-capture: cannot start the program (error %lu)\n", error);
         fclose(record);
         return 2;
     }
-
-    EntryBreakpoint entry;
-    DWORD exitCode = 0;
-    for (bool running = true; running;) {
-        DEBUG_EVENT event{};
-        if (!WaitForDebugEvent(&event, INFINITE)) {
-            break;
-        }
-        DWORD continueStatus = DBG_CONTINUE;
-        switch (event.dwDebugEventCode) {
-        case OUTPUT_DEBUG_STRING_EVENT:
-            RecordLine(record, Escape(ReadDebugString(process.hProcess, event.u.DebugString)));
-            break;
-        case CREATE_PROCESS_DEBUG_EVENT:
-            if (event.u.CreateProcessInfo.hFile != nullptr) {
-                CloseHandle(event.u.CreateProcessInfo.hFile);
-            }
-            if (!entry.Arm(process.hProcess, reinterpret_cast<void*>(event.u.CreateProcessInfo.lpStartAddress))) {
-                fprintf(stderr, "debug-capture: cannot set the entry breakpoint (error %lu)\n", GetLastError());
-            }
-            break;
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile != nullptr) {
-                CloseHandle(event.u.LoadDll.hFile);
-            }
-            break;
-        case EXCEPTION_DEBUG_EVENT:
-            if (entry.IsHit(event.u.Exception.ExceptionRecord)) {
-                if (entry.Disarm(process.hProcess, event.dwThreadId)) {
-                    RecordLine(record, "started=yes");
-                } else {
-                    fprintf(stderr, "debug-capture: cannot resume at the entry point (error %lu)\n",
-                            GetLastError());
-                }
-            } else if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
-                // Only breakpoints are ours to handle; the loader raises one
-                // before the program starts.
-                continueStatus = DBG_EXCEPTION_NOT_HANDLED;
-            }
-            break;
-        case EXIT_PROCESS_DEBUG_EVENT:
-            exitCode = event.u.ExitProcess.dwExitCode;
-            running = false;
-            break;
-        default:
-            break;
-        }
-        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-
+    program.RunFor(INFINITE);
+    const DWORD exitCode = program.exitStatus();
     fprintf(record, "exit=%ld\n", static_cast<long>(exitCode));
     fclose(record);
     return static_cast<int>(exitCode);

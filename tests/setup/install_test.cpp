@@ -182,14 +182,17 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((root_ + L"\\download").c_str(), nullptr));
         WriteFileText(root_ + L"\\download\\halvenor-fix.exe", "tool");
+        WriteFileText(root_ + L"\\download\\halvenor-fix-task.exe", "task");
         WriteFileText(root_ + L"\\download\\halvenor-fix-setup.exe", "setup");
 
         installation_.sourceFolder = (root_ + L"\\download").c_str();
         installation_.sourceTool = (root_ + L"\\download\\halvenor-fix.exe").c_str();
+        installation_.sourceTaskProgram = (root_ + L"\\download\\halvenor-fix-task.exe").c_str();
         installation_.sourceSetup = (root_ + L"\\download\\halvenor-fix-setup.exe").c_str();
         installation_.programsFolder = (root_ + L"\\Programs").c_str();
         installation_.folder = (root_ + L"\\Programs\\halvenor-fix").c_str();
         installation_.tool = (root_ + L"\\Programs\\halvenor-fix\\halvenor-fix.exe").c_str();
+        installation_.taskProgram = (root_ + L"\\Programs\\halvenor-fix\\halvenor-fix-task.exe").c_str();
         installation_.setup = (root_ + L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe").c_str();
         installation_.userId = L"PC\\user";
         installation_.userSid = kSid;
@@ -201,9 +204,10 @@ protected:
 
     void TearDown() override
     {
-        for (const wchar_t* file : {L"\\download\\halvenor-fix.exe", L"\\download\\halvenor-fix-setup.exe",
-                                    L"\\Programs\\halvenor-fix\\halvenor-fix.exe",
-                                    L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe"}) {
+        for (const wchar_t* file :
+             {L"\\download\\halvenor-fix.exe", L"\\download\\halvenor-fix-task.exe",
+              L"\\download\\halvenor-fix-setup.exe", L"\\Programs\\halvenor-fix\\halvenor-fix.exe",
+              L"\\Programs\\halvenor-fix\\halvenor-fix-task.exe", L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe"}) {
             DeleteFileW((root_ + file).c_str());
         }
         for (const wchar_t* folder : {L"\\Programs\\halvenor-fix", L"\\Programs", L"\\download", L""}) {

@@ -22,147 +22,7 @@
 #                    check_task_definition.sh checks
 set -u
 dir=$1 build=$2 case=$3 sources=$4
-out=$dir/out/$case
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Wine turns arguments and output into Windows text through the locale.
-export LC_ALL=C.UTF-8
-
-wine() { "$dir/wine-run" "$@"; }
-unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-windows_value() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
-# A string or DWORD value, read through reg export: reg query prints through
-# a code page that cannot hold every letter. A DWORD reads as 0x<hex>.
-reg_value() { # <key> <name>
-    rm -f "$out/export.reg"
-    wine reg export "$1" "$(windows_path "$out/export.reg")" /y >/dev/null 2>&1 || return 0
-    iconv -f UTF-16 -t UTF-8 "$out/export.reg" | tr -d '\r' | while IFS= read -r line; do
-        case $line in
-        "\"$2\"=dword:"*) printf '0x%x\n' "$((16#${line#*=dword:}))" ;;
-        "\"$2\"=\""*)
-            line=${line#*=\"}
-            line=${line%\"}
-            line=${line//\\\"/\"}
-            printf '%s\n' "${line//\\\\/\\}"
-            ;;
-        esac
-    done
-}
-
-user=$(windows_value '%USERDOMAIN%\%USERNAME%')
-# The user's SID: the name of the user's own key under HKEY_USERS.
-sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1)
-task_name=halvenor-fix-$sid
-temp_folder=$(unix_path "$(windows_value '%TEMP%')")
-tasks=$(unix_path 'C:\windows\system32\tasks')
-entry_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\halvenor-fix'
-card_key='HKCU\Software\Halvenor\HD Emulator'
-shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-
-# The release, unpacked where a user would.
-download='C:\Downloads\halvenor-fix'
-mkdir -p "$(unix_path 'C:\')/Downloads/halvenor-fix"
-download_unix=$(unix_path "$download")
-cp "$build/halvenor-fix.exe" "$build/halvenor-fix-setup.exe" "$download_unix/"
-
-[ -n "$sid" ] || { echo "FAIL: the prefix's user has no SID under HKEY_USERS: Wine failed, not set-up"; exit 1; }
-
-finish() {
-    wine reg delete "$card_key" /f >/dev/null 2>&1
-    if [ "$failures" -eq 0 ]; then
-        echo "PASS: $case"
-    else
-        echo "output of the last run:"
-        cat "$out/stdout" "$out/stderr" 2>/dev/null
-    fi
-    exit $((failures > 0))
-}
-
-# Runs halvenor-fix-setup.exe from <folder> with <arguments>, without a
-# console, as a pipe would; leaves the output in $out/stdout and $out/stderr,
-# and the exit status in $status. Its every run prints its name or the
-# argument it refused first: output without it means Wine ended the process
-# before the program's own code ran, and the run is made once more.
-run_setup() { # <Windows folder> <arguments...>
-    local folder=$1 attempt
-    shift
-    for attempt in 1 2; do
-        (cd "$(unix_path "$folder")" && wine "$folder\\halvenor-fix-setup.exe" "$@") \
-            </dev/null >"$out/stdout" 2>"$out/stderr"
-        status=$?
-        grep -q -e 'halvenor-fix-setup' -e 'Unknown argument' "$out/stdout" "$out/stderr" && return
-        [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before halvenor-fix-setup.exe started"
-    done
-    fail "the Wine process ended (status $status) before halvenor-fix-setup.exe started, twice: Wine failed, not set-up"
-    finish
-}
-
-# Starts <command line> as Task Scheduler and Settings start theirs.
-run_command_line() { # <command line> <Windows working folder>
-    (cd "$build" && wine run-command-line.exe "$1" "$2") </dev/null >"$out/stdout" 2>"$out/stderr"
-    status=$?
-}
-
-expect_status() { [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"; }
-expect_output() { # <what> <text...>
-    local what=$1 text
-    shift
-    for text in "$@"; do
-        grep -qF -- "$text" "$out/stdout" "$out/stderr" || fail "$what: the output does not say '$text'"
-    done
-}
-
-reset_card() { wine reg delete "$card_key" /f >/dev/null 2>&1; return 0; }
-expect_card_fixed() {
-    local register value
-    for register in F570:0x41 F575:0x1a; do
-        value=$(reg_value "$card_key\\Registers" "${register%%:*}")
-        [ "$value" = "${register#*:}" ] || fail "$1: register ${register%%:*} is '$value', expected ${register#*:}"
-    done
-}
-
-# What set-up may change: the programs folder, the task store, the entry and
-# the temporary folder.
-state() {
-    echo "programs folder:"
-    if [ -d "$programs_unix" ]; then (cd "$programs_unix" && find . -mindepth 1 | sort); else echo "(none)"; fi
-    echo "tasks:"
-    (cd "$tasks" && find . -mindepth 1 | sort)
-    echo "entry:"
-    wine reg query "$entry_key" 2>/dev/null | tr -d '\r' | grep -av '^$' || echo "(none)"
-    echo "temporary folder:"
-    ls -A "$temp_folder" | grep halvenor || true
-}
-expect_state() { # <what> <state before>
-    local now
-    now=$(state)
-    [ "$now" = "$2" ] || fail "$1: the PC is not as it was. Before:
-$2
-After:
-$now"
-}
-
-# The task definition /show prints, and its values.
-show_definition() {
-    run_setup "$download" /show
-    sed -n '/^<?xml/,$p' "$out/stdout" | tr -d '\r' >"$out/definition.xml"
-}
-definition_value() { # <element> (local name)
-    xmllint --xpath "string(//*[local-name()='$1'])" "$out/definition.xml" 2>/dev/null
-}
-
-# Where set-up puts things for the profile whose local application data is
-# <folder>: Windows' default, %USERPROFILE%\AppData\Local, when none is given.
-locate() { # [<folder>]
-    local local_appdata=${1:-$(windows_value '%USERPROFILE%')\\AppData\\Local}
-    programs="$local_appdata\\Programs"
-    folder="$programs\\halvenor-fix"
-    programs_unix=$(unix_path "$programs")
-    folder_unix=$(unix_path "$folder")
-}
+. "$sources/../support/setup_prefix.sh"
 
 # Set-up, the task's action, set-up again, removal and removal again, in the
 # profile in use; <label> names it in failures. The removal is started as
@@ -181,12 +41,13 @@ whole_cycle() { # <label> [<local application data>] [<removal>]
     reset_card
     run_setup "$download"
     expect_status 0 "$label: set-up"
-    expect_output "$label: set-up" "Copied halvenor-fix.exe and halvenor-fix-setup.exe into" "$folder" \
+    expect_output "$label: set-up" "Copied halvenor-fix.exe, halvenor-fix-task.exe and halvenor-fix-setup.exe into" \
+        "$folder" "keeps a record of each run in" "$log" \
         "Registered the task \\$task_name" "Added halvenor-fix to Settings > Apps." \
         "TSSTATEM = 40" "TSSTATEM = 41" "TSSYNC = 0A" "TSSYNC = 1A" \
         "halvenor-fix.exe ended with exit status 0: both bits are set." "\"$folder\\halvenor-fix-setup.exe\" /remove"
     expect_card_fixed "$label: set-up's run of the tool"
-    for program in halvenor-fix.exe halvenor-fix-setup.exe; do
+    for program in halvenor-fix.exe halvenor-fix-task.exe halvenor-fix-setup.exe; do
         cmp -s "$download_unix/$program" "$folder_unix/$program" || fail "$label: the installed $program is not the release's"
     done
     [ -f "$tasks/$task_name" ] || fail "$label: no task \\$task_name in the Task Scheduler"
@@ -196,7 +57,7 @@ whole_cycle() { # <label> [<local application data>] [<removal>]
         [ "$actual" = "$expected" ] || fail "$label: the entry's $name is '$actual', expected '$expected'"
     done <<EOF
 DisplayName|halvenor-fix
-DisplayVersion|1.0.0
+DisplayVersion|$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$sources/../../CMakeLists.txt")
 Publisher|$(sed -n 's/^Copyright (c) [0-9]* //p' "$sources/../../LICENSE")
 InstallLocation|$folder
 UninstallString|"$folder\\halvenor-fix-setup.exe" /remove
@@ -209,26 +70,28 @@ EOF
 
     # The task's action as Task Scheduler starts it: the Command as written,
     # in the WorkingDirectory. Wine keeps only part of a task, so the
-    # definition comes from /show.
+    # definition comes from /show. It prints nothing, and keeps its record.
     show_definition
     command=$(definition_value Command)
     working=$(definition_value WorkingDirectory)
-    [ "$command" = "\"$folder\\halvenor-fix.exe\"" ] || fail "$label: the task runs $command"
-    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix.exe" "$folder" \
-        "$sources/events" || fail "$label: the task definition does not hold"
+    [ "$command" = "\"$folder\\halvenor-fix-task.exe\"" ] || fail "$label: the task runs $command"
+    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix-task.exe" \
+        "$folder" "$sources/events" || fail "$label: the task definition does not hold"
     reset_card
     run_command_line "$command" "$working"
     expect_status 0 "$label: the task's action"
     expect_card_fixed "$label: the task's action"
+    [ ! -s "$out/stdout" ] && [ ! -s "$out/stderr" ] || fail "$label: the task's action printed something"
+    grep -q "exit status 0: both bits are set" "$log_unix" 2>/dev/null || fail "$label: the log has no record of the run"
 
     run_setup "$download"
     expect_status 0 "$label: set-up again"
-    expect_output "$label: set-up again" "Updated halvenor-fix.exe and halvenor-fix-setup.exe in" \
+    expect_output "$label: set-up again" "Updated halvenor-fix.exe, halvenor-fix-task.exe and halvenor-fix-setup.exe in" \
         "Replaced the task \\$task_name" "Updated halvenor-fix in Settings > Apps."
     # This user's task beside whatever other users' tasks were there.
     [ "$(cd "$tasks" && ls -A | sort)" = "$(printf '%s\n' $tasks_before "$task_name" | sort)" ] ||
         fail "$label: after set-up again the tasks are: $(ls -A "$tasks")"
-    [ "$(ls -A "$folder_unix" | tr '\n' ' ')" = "halvenor-fix-setup.exe halvenor-fix.exe " ] ||
+    [ "$(ls -A "$folder_unix" | sort | tr '\n' ' ')" = "halvenor-fix-setup.exe halvenor-fix-task.exe halvenor-fix.exe " ] ||
         fail "$label: after set-up again the folder holds: $(ls -A "$folder_unix")"
 
     if [ "$removal" = other_spelling ]; then
@@ -244,9 +107,10 @@ EOF
         expect_status 0 "$label: the entry's UninstallString"
     fi
     expect_output "$label: removal" "Removed the task \\$task_name." "Removed halvenor-fix from Settings > Apps." \
-        "goes as soon as this program has ended" "halvenor-fix is removed."
+        "go as soon as this program has ended" "halvenor-fix is removed."
     for _ in $(seq 50); do
-        [ -e "$programs_unix" ] || [ -n "$(ls -A "$temp_folder" | grep halvenor)" ] || break
+        [ -e "$programs_unix" ] || [ -e "$log_folder_unix" ] || [ -n "$(ls -A "$temp_folder" | grep halvenor)" ] ||
+            break
         sleep 0.2
     done
     expect_state "$label: after removal" "$before"
@@ -265,11 +129,10 @@ unusual_profile)
     # The profile's local application data, moved to a path with spaces, "&"
     # and letters outside ASCII, as Windows allows for a user's folders.
     profile='C:\users\Zoë & Jürgen Åström\AppData\Local'
-    mkdir -p "$(unix_path 'C:\users')/Zoë & Jürgen Åström/AppData/Local"
-    wine reg add "$shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$profile" /f >/dev/null
+    move_local_appdata "$profile"
     whole_cycle "profile '$profile'" "$profile"
     grep -q '&amp;' "$out/definition.xml" || fail "the definition does not escape the path's &"
-    wine reg add "$shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Local' /f >/dev/null
+    move_local_appdata
     ;;
 shared_pc)
     # Another user's set-up registered the same definition under that
@@ -358,13 +221,14 @@ show)
     before=$(state)
     show_definition
     expect_status 0 "/show"
-    expect_output "/show" "Nothing is changed." "$download\\halvenor-fix.exe" "into $folder (creating it)"
+    expect_output "/show" "Nothing is changed." "$download\\halvenor-fix.exe" "$download\\halvenor-fix-task.exe" \
+        "into $folder (creating it)" "a record of each run to" "$log"
     expect_state "/show" "$before"
-    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix.exe" "$folder" \
-        "$sources/events" || fail "the task definition does not hold"
+    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix-task.exe" \
+        "$folder" "$sources/events" || fail "the task definition does not hold"
     run_setup "$download" '/?'
     expect_status 0 "/?"
-    expect_output "/?" "halvenor-fix-setup /remove" "Exit status: 0 done"
+    expect_output "/?" "halvenor-fix-setup /remove" "halvenor-fix-setup /status" "Exit status: 0 done"
     ;;
 *)
     fail "unknown case $case"

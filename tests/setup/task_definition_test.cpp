@@ -111,8 +111,8 @@ TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
     inputs.taskPath = L"\\halvenor-fix-";
     inputs.taskPath.Append(kSid);
     inputs.workingDirectory = GetParam().folder;
-    inputs.tool = inputs.workingDirectory;
-    inputs.tool.Append(L"\\halvenor-fix.exe");
+    inputs.program = inputs.workingDirectory;
+    inputs.program.Append(L"\\halvenor-fix-task.exe");
     const std::vector<Element> elements = ParseDefinition(BuildTaskDefinition(inputs));
 
     const std::wstring user(GetParam().user);
@@ -122,7 +122,7 @@ TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
     EXPECT_EQ(Texts{kSid}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/UserId"));
     EXPECT_EQ(Texts{kSid}, TextsAt(elements, L"/Task/Principals/Principal/UserId"));
     EXPECT_EQ(Texts{std::wstring(L"\\halvenor-fix-") + kSid}, TextsAt(elements, L"/Task/RegistrationInfo/URI"));
-    EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.tool.c_str()) + L"\""},
+    EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.program.c_str()) + L"\""},
               TextsAt(elements, L"/Task/Actions/Exec/Command"));
     EXPECT_EQ(Texts{GetParam().folder}, TextsAt(elements, L"/Task/Actions/Exec/WorkingDirectory"));
     EXPECT_EQ(Texts{WakeEventQuery().c_str()}, TextsAt(elements, L"/Task/Triggers/EventTrigger/Subscription"));

@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 Text JoinPath(const Text& folder, const wchar_t* name)
 {
@@ -9,6 +10,40 @@ Text JoinPath(const Text& folder, const wchar_t* name)
         path.Append(L'\\');
     }
     return path.Append(name);
+}
+
+Text FolderOf(const Text& path)
+{
+    Text folder(path);
+    size_t end = folder.size();
+    while (end > 0 && folder.c_str()[end - 1] != L'\\') {
+        --end;
+    }
+    folder.Truncate(end > 0 ? end - 1 : 0);
+    return folder;
+}
+
+bool ModulePath(Text* path, StepFailure* failure)
+{
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
+        if (buffer == nullptr) {
+            OutOfMemory();
+        }
+        const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
+        const DWORD error = GetLastError();
+        if (length != 0 && length < size) {
+            *path = Text();
+            path->Append(buffer, length);
+        }
+        HeapFree(GetProcessHeap(), 0, buffer);
+        if (length == 0) {
+            return failure->FailWin32(L"finding this program's own path", error);
+        }
+        if (length < size) {
+            return true;
+        }
+    }
 }
 
 bool PathExists(const Text& path)
@@ -60,4 +95,15 @@ bool TemporaryFolder(Text* folder, StepFailure* failure)
     *folder = Text();
     folder->Append(buffer, length);
     return true;
+}
+
+bool KnownFolderPath(REFKNOWNFOLDERID id, Text* path, HRESULT* result)
+{
+    wchar_t* found = nullptr;
+    *result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &found);
+    if (SUCCEEDED(*result)) {
+        *path = Text(found);
+    }
+    CoTaskMemFree(found);
+    return SUCCEEDED(*result);
 }

@@ -2,19 +2,16 @@
 
 #include <stdlib.h>
 
-namespace {
-
 // A program that cannot allocate a few hundred bytes cannot go on safely;
-// this is its one way out, and it says so.
-[[noreturn]] void OutOfMemory()
+// this is its one way out, and it says so where it can.
+void OutOfMemory()
 {
-    static const char message[] = "halvenor-fix-setup: out of memory\r\n";
+    static const char message[] = "halvenor-fix: out of memory\r\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);
+    OutputDebugStringA(message);
     ExitProcess(2);
 }
-
-}  // namespace
 
 Text::Text(const wchar_t* text)
 {
@@ -143,5 +140,43 @@ void Text::Truncate(size_t length)
     if (length < length_) {
         length_ = length;
         data_[length_] = L'\0';
+    }
+}
+
+Text TextFromCodePage(UINT codePage, const char* text, size_t size)
+{
+    Text converted;
+    if (size == 0) {
+        return converted;
+    }
+    const int length = MultiByteToWideChar(codePage, 0, text, static_cast<int>(size), nullptr, 0);
+    if (length <= 0) {
+        return converted;
+    }
+    wchar_t* wide = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, length * sizeof(wchar_t)));
+    if (wide == nullptr) {
+        OutOfMemory();
+    }
+    MultiByteToWideChar(codePage, 0, text, static_cast<int>(size), wide, length);
+    converted.Append(wide, static_cast<size_t>(length));
+    HeapFree(GetProcessHeap(), 0, wide);
+    return converted;
+}
+
+void AppendEachLine(Text* out, const Text& text, const wchar_t* before, const wchar_t* after)
+{
+    const wchar_t* line = text.c_str();
+    const wchar_t* end = line + text.size();
+    while (line < end) {
+        const wchar_t* next = line;
+        while (next < end && *next != L'\n') {
+            ++next;
+        }
+        size_t length = static_cast<size_t>(next - line);
+        while (length > 0 && line[length - 1] == L'\r') {
+            --length;
+        }
+        out->Append(before).Append(line, length).Append(after);
+        line = next < end ? next + 1 : end;
     }
 }

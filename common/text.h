@@ -4,9 +4,10 @@
 
 #include <stddef.h>
 
-// A growable UTF-16 string on the process heap. It is the set-up program's
-// only string type, so none of the C++ library's code is linked in. Running
-// out of memory ends the program (see text.cpp).
+// A growable UTF-16 string on the process heap. It is the only string type
+// of the set-up program and the task's program, so none of the C++
+// library's code is linked into them. Running out of memory ends the
+// program (OutOfMemory).
 class Text {
 public:
     Text() = default;
@@ -38,3 +39,16 @@ private:
     size_t length_ = 0;
     size_t capacity_ = 0;
 };
+
+// Ends the program with exit status 2, saying so on its standard error and
+// its debugger output.
+[[noreturn]] void OutOfMemory();
+
+// <size> bytes of text in <codePage>, as UTF-16. Bytes that are not text in
+// that code page come out as U+FFFD.
+Text TextFromCodePage(UINT codePage, const char* text, size_t size);
+
+// Appends each line of <text> to <out> between <before> and <after>: a line
+// ends at LF, with any CR before it left out, and a last line end adds no
+// line.
+void AppendEachLine(Text* out, const Text& text, const wchar_t* before, const wchar_t* after);

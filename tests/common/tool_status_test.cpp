@@ -1,7 +1,7 @@
 // The words set-up gives for each exit status of halvenor-fix.exe: what it
 // means for the card, and for a status the tool never gives, that something
 // else ended it.
-#include "tool_run.h"
+#include "tool_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "text.h"
+
+#include <windows.h>
+
+// "2026-12-13 00:12:05".
+Text FormatDateTime(const SYSTEMTIME& time);
+
+// "2026-12-13 00:12:05 +01:00": <utc> in this PC's time zone, with its
+// offset from UTC then.
+Text LocalTimeWithOffset(const FILETIME& utc);

@@ -1,0 +1,70 @@
+#include "show.h"
+
+#include "console.h"
+#include "installation.h"
+#include "outcome.h"
+#include "task_definition.h"
+#include "task_scheduler.h"
+#include "uninstall_entry.h"
+#include "version.h"
+
+int Show()
+{
+    Installation installation;
+    StepFailure failure;
+    if (!LocateInstallation(&installation, &failure)) {
+        return ReportStop(L"/show", failure, UndoLog());
+    }
+    // What is there now, only to say whether set-up would replace it.
+    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    bool taskExists = false;
+    Text definition;
+    StepFailure readFailure;
+    const bool readTask = scheduler.Connect(&readFailure) && scheduler.Read(&taskExists, &definition, &readFailure);
+    RegistryAppsEntry entryStore;
+    bool entryExists = false;
+    EntryValues entry;
+    StepFailure entryFailure;
+    entryStore.Read(&entryExists, &entry, &entryFailure);
+
+    Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /show: what set-up would do on this PC for ");
+    text.Append(installation.userId).Append(L". Nothing is changed.\n\n");
+    if (installation.RunsFromFolder()) {
+        text.Append(L"1. Nothing to copy: this is the installed copy, in\n  ").Append(installation.folder);
+    } else {
+        text.Append(L"1. Copy\n  ")
+            .Append(installation.sourceTool)
+            .Append(L"\n  ")
+            .Append(installation.sourceTaskProgram)
+            .Append(L"\n  ")
+            .Append(installation.sourceSetup)
+            .Append(L"\n  into ")
+            .Append(installation.folder)
+            .Append(PathExists(installation.folder) ? L" (replacing the copies there)" : L" (creating it)");
+    }
+    text.Append(L"\n2. Register the task ").Append(installation.taskPath);
+    if (!readTask) {
+        text.Append(L" (the Task Scheduler cannot be read now: ").Append(readFailure.Describe()).Append(L")");
+    } else if (taskExists) {
+        text.Append(L" (replacing the one there)");
+    }
+    text.Append(L",\n  named after your account's security identifier (SID), which runs\n  \"")
+        .Append(installation.taskProgram)
+        .Append(L"\"\n  ")
+        .Append(WhenTheTaskRuns())
+        .Append(L".\n  That program has no window: it runs halvenor-fix.exe without a console and adds\n"
+                L"  a record of each run to\n  ")
+        .Append(installation.log)
+        .Append(L"\n  which its first run creates, in a folder of its own.\n"
+                L"  Other users' tasks of halvenor-fix, named after their own SIDs, are left as they are.\n3. ")
+        .Append(entryExists ? L"Update halvenor-fix in" : L"Add halvenor-fix to")
+        .Append(L" Settings > Apps, as the registry key\n  ")
+        .Append(kUninstallKeyShown)
+        .Append(L"\n  whose Uninstall runs ")
+        .Append(RemoveCommand(installation, false))
+        .Append(L"\n4. Run halvenor-fix.exe once, and show what it prints.\n\n"
+                L"The task definition set-up registers:\n")
+        .Append(BuildTaskDefinition(TaskInputsFor(installation)));
+    Print(text);
+    return kExitDone;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "step_failure.h"
+#include "text.h"
+
+#include <windows.h>
+
+// One run of halvenor-fix.exe as the task's program makes it, and what it
+// said.
+struct CapturedRun {
+    bool started = false;
+    StepFailure startFailure;  // why it could not be started
+    bool endedAfterLimit = false;
+    DWORD exitStatus = 0;
+    // What it wrote to its standard output and error, and to the debugger
+    // output, as it wrote them; each up to kMostCaptured characters, with
+    // <outputCut> and <traceCut> saying that more was left out.
+    Text output;
+    Text trace;
+    bool outputCut = false;
+    bool traceCut = false;
+};
+
+inline constexpr size_t kMostCaptured = 4096;
+
+// Runs <tool> in <folder> without a console, with this process as its
+// debugger and its standard output and error in a pipe, and waits for it up
+// to <limitMilliseconds>. A tool still running then is ended with
+// kToolEndedAfterLimit.
+void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, CapturedRun* run);

@@ -1,0 +1,164 @@
+# What the end-to-end tests of halvenor-fix-setup.exe and halvenor-fix-task.exe
+# share, sourced by each: the fresh prefix of prepare_prefix.sh with the
+# emulated card, Wine's paths and values, the release's programs unpacked
+# where a user would, runs of the programs as a user or the Task Scheduler
+# starts them, and the state of what set-up and the task's runs may change.
+#
+# The sourcing script sets dir (the folder of the prefix's scripts), build
+# (the build tree) and case (its case's name) first.
+out=$dir/out/$case
+rm -rf "$out"
+mkdir -p "$out"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Wine turns arguments and output into Windows text through the locale.
+export LC_ALL=C.UTF-8
+
+wine() { "$dir/wine-run" "$@"; }
+unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+windows_value() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+# A string or DWORD value, read through reg export: reg query prints through
+# a code page that cannot hold every letter. A DWORD reads as 0x<hex>.
+reg_value() { # <key> <name>
+    rm -f "$out/export.reg"
+    wine reg export "$1" "$(windows_path "$out/export.reg")" /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$out/export.reg" | tr -d '\r' | while IFS= read -r line; do
+        case $line in
+        "\"$2\"=dword:"*) printf '0x%x\n' "$((16#${line#*=dword:}))" ;;
+        "\"$2\"=\""*)
+            line=${line#*=\"}
+            line=${line%\"}
+            line=${line//\\\"/\"}
+            printf '%s\n' "${line//\\\\/\\}"
+            ;;
+        esac
+    done
+}
+
+user=$(windows_value '%USERDOMAIN%\%USERNAME%')
+# The user's SID: the name of the user's own key under HKEY_USERS.
+sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1)
+task_name=halvenor-fix-$sid
+temp_folder=$(unix_path "$(windows_value '%TEMP%')")
+tasks=$(unix_path 'C:\windows\system32\tasks')
+entry_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\halvenor-fix'
+card_key='HKCU\Software\Halvenor\HD Emulator'
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+
+# The release, unpacked where a user would.
+download='C:\Downloads\halvenor-fix'
+mkdir -p "$(unix_path 'C:\')/Downloads/halvenor-fix"
+download_unix=$(unix_path "$download")
+cp "$build/halvenor-fix.exe" "$build/halvenor-fix-task.exe" "$build/halvenor-fix-setup.exe" "$download_unix/"
+
+[ -n "$sid" ] || { echo "FAIL: the prefix's user has no SID under HKEY_USERS: Wine failed, not set-up"; exit 1; }
+
+finish() {
+    wine reg delete "$card_key" /f >/dev/null 2>&1
+    if [ "$failures" -eq 0 ]; then
+        echo "PASS: $case"
+    else
+        echo "output of the last run:"
+        cat "$out/stdout" "$out/stderr" 2>/dev/null
+    fi
+    exit $((failures > 0))
+}
+
+# Runs halvenor-fix-setup.exe from <folder> with <arguments>, without a
+# console, as a pipe would; leaves the output in $out/stdout and $out/stderr,
+# and the exit status in $status. Its every run prints its name or the
+# argument it refused first: output without it means Wine ended the process
+# before the program's own code ran, and the run is made once more.
+run_setup() { # <Windows folder> <arguments...>
+    local folder=$1 attempt
+    shift
+    for attempt in 1 2; do
+        (cd "$(unix_path "$folder")" && wine "$folder\\halvenor-fix-setup.exe" "$@") \
+            </dev/null >"$out/stdout" 2>"$out/stderr"
+        status=$?
+        grep -q -e 'halvenor-fix-setup' -e 'Unknown argument' "$out/stdout" "$out/stderr" && return
+        [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before halvenor-fix-setup.exe started"
+    done
+    fail "the Wine process ended (status $status) before halvenor-fix-setup.exe started, twice: Wine failed, not set-up"
+    finish
+}
+
+# Starts <command line> as Task Scheduler and Settings start theirs.
+run_command_line() { # <command line> <Windows working folder>
+    (cd "$build" && wine run-command-line.exe "$1" "$2") </dev/null >"$out/stdout" 2>"$out/stderr"
+    status=$?
+}
+
+expect_status() { [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"; }
+expect_output() { # <what> <text...>
+    local what=$1 text
+    shift
+    for text in "$@"; do
+        grep -qF -- "$text" "$out/stdout" "$out/stderr" || fail "$what: the output does not say '$text'"
+    done
+}
+
+reset_card() { wine reg delete "$card_key" /f >/dev/null 2>&1; return 0; }
+expect_card_fixed() {
+    local register value
+    for register in F570:0x41 F575:0x1a; do
+        value=$(reg_value "$card_key\\Registers" "${register%%:*}")
+        [ "$value" = "${register#*:}" ] || fail "$1: register ${register%%:*} is '$value', expected ${register#*:}"
+    done
+}
+
+# What set-up and the task's runs may change: the programs folder, the log's
+# folder, the task store, the entry and the temporary folder.
+state() {
+    echo "programs folder:"
+    if [ -d "$programs_unix" ]; then (cd "$programs_unix" && find . -mindepth 1 | sort); else echo "(none)"; fi
+    echo "log folder:"
+    if [ -d "$log_folder_unix" ]; then (cd "$log_folder_unix" && find . -mindepth 1 | sort); else echo "(none)"; fi
+    echo "tasks:"
+    (cd "$tasks" && find . -mindepth 1 | sort)
+    echo "entry:"
+    wine reg query "$entry_key" 2>/dev/null | tr -d '\r' | grep -av '^$' || echo "(none)"
+    echo "temporary folder:"
+    ls -A "$temp_folder" | grep halvenor || true
+}
+expect_state() { # <what> <state before>
+    local now
+    now=$(state)
+    [ "$now" = "$2" ] || fail "$1: the PC is not as it was. Before:
+$2
+After:
+$now"
+}
+
+# The task definition /show prints, and its values.
+show_definition() {
+    run_setup "$download" /show
+    sed -n '/^<?xml/,$p' "$out/stdout" | tr -d '\r' >"$out/definition.xml"
+}
+definition_value() { # <element> (local name)
+    xmllint --xpath "string(//*[local-name()='$1'])" "$out/definition.xml" 2>/dev/null
+}
+
+# Where set-up puts things for the profile whose local application data is
+# <folder>: Windows' default, %USERPROFILE%\AppData\Local, when none is given.
+locate() { # [<folder>]
+    local_appdata=${1:-$(windows_value '%USERPROFILE%')\\AppData\\Local}
+    programs="$local_appdata\\Programs"
+    folder="$programs\\halvenor-fix"
+    programs_unix=$(unix_path "$programs")
+    folder_unix=$(unix_path "$folder")
+    log_folder="$local_appdata\\halvenor-fix"
+    log="$log_folder\\halvenor-fix.log"
+    log_folder_unix=$(unix_path "$log_folder")
+    log_unix=$(unix_path "$log")
+}
+
+# Moves the profile's local application data to <folder>, as Windows allows
+# for a user's folders; with no folder, back to Windows' default.
+move_local_appdata() { # [<folder>]
+    local target=${1:-%USERPROFILE%\\AppData\\Local}
+    [ -z "${1:-}" ] || mkdir -p "$(unix_path "$1")"
+    wine reg add "$shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$target" /f >/dev/null
+}
+
