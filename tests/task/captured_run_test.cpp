@@ -1,0 +1,89 @@
+// halvenor-fix.exe as the task's program runs it, with a program standing in
+// for it: its output and its debugger writes are caught, from its ANSI code
+// page; a program that does not end within the limit is ended with
+// ERROR_TIMEOUT; exceptions other than the loader's breakpoint are passed on
+// to it; output beyond a pipe's size does not hold it up; a program that is
+// not there is said to be missing.
+#include "captured_run.h"
+#include "tool_status.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::wstring TestProgram()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.rfind(L'\\') + 1) + L"task-test-program.exe";
+}
+
+struct Case {
+    const char* name;
+    const char* mode;
+    DWORD limitMilliseconds;
+    DWORD exitStatus;
+    bool endedAfterLimit;
+    const wchar_t* output;  // contained in what it printed
+    const wchar_t* trace;   // contained in its debugger output
+    bool outputCut;
+};
+
+class CapturedRunTest : public testing::TestWithParam<Case> {};
+
+TEST_P(CapturedRunTest, CatchesWhatItSaysAndHowItEnds)
+{
+    const Case& c = GetParam();
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", c.mode);
+    const std::wstring program = TestProgram();
+    const std::wstring folder = program.substr(0, program.rfind(L'\\'));
+    CapturedRun run;
+    const ULONGLONG start = GetTickCount64();
+    RunCaptured(program.c_str(), folder.c_str(), c.limitMilliseconds, &run);
+    const ULONGLONG took = GetTickCount64() - start;
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);
+
+    ASSERT_TRUE(run.started) << std::wstring(run.startFailure.Describe().c_str());
+    EXPECT_EQ(c.exitStatus, run.exitStatus) << std::hex << run.exitStatus;
+    EXPECT_EQ(c.endedAfterLimit, run.endedAfterLimit);
+    EXPECT_LT(took, c.limitMilliseconds + 10 * 1000u);
+    const std::wstring output = run.output.c_str();
+    const std::wstring trace = run.trace.c_str();
+    EXPECT_NE(std::wstring::npos, output.find(c.output)) << output.substr(0, 200);
+    EXPECT_NE(std::wstring::npos, trace.find(c.trace)) << trace;
+    EXPECT_EQ(c.outputCut, run.outputCut);
+    EXPECT_LE(run.output.size(), kMostCaptured);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CapturedRunTest,
+    testing::Values(
+        Case{"PrintsAndTraces", "print", 30000, 3, false, L"TSSTATEM = 40\r\ncaf\u00e9\r\n", L"narrow trace\nwide trace\n",
+             false},
+        Case{"StallsPastTheLimit", "stall", 1500, kToolEndedAfterLimit, true, L"stalling", L"stalling", false},
+        Case{"CrashIsPassedOn", "crash", 30000, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), false, L"", L"",
+             false},
+        Case{"ItsOwnBreakpointIsPassedOn", "breakpoint", 30000, static_cast<DWORD>(EXCEPTION_BREAKPOINT), false,
+             L"", L"", false},
+        Case{"FloodIsCutNotStuck", "flood", 30000, 0, false, L"line 00000 of the flood", L"", true}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(CapturedRunTest, MissingProgramIsNotStarted)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"no-such-folder-for-the-tool";
+    CapturedRun run;
+    RunCaptured((folder + L"\\halvenor-fix.exe").c_str(), folder.c_str(), 1000, &run);
+    EXPECT_FALSE(run.started);
+    EXPECT_TRUE(run.startFailure.result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) ||
+                run.startFailure.result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+                run.startFailure.result == HRESULT_FROM_WIN32(ERROR_DIRECTORY))
+        << std::hex << run.startFailure.result;
+    EXPECT_NE(std::wstring::npos, std::wstring(run.startFailure.step.c_str()).find(L"halvenor-fix.exe"));
+}
+
+}  // namespace
