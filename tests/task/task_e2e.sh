@@ -1,0 +1,247 @@
+#!/bin/bash
+# halvenor-fix-task.exe end to end, in the set-up tests' fresh prefix with
+# the emulated card: set up from the release's programs, the task's action
+# started as the Task Scheduler starts it, its record in the log read back.
+#
+#   task_e2e.sh <folder of the prefix's scripts> <build tree> <case> <tests sources>
+#
+# Cases:
+#   good_run          nothing printed, the card fixed, one record in a log
+#                     that Notepad reads: UTF-8 with its mark, CRLF
+#   refused_check     the I2C check refused: status 1, the trace recorded
+#   failing_read      a failing read on a French Windows: status 3, the
+#                     trace recorded with its letters outside ASCII
+#   log_bound         a full log and many runs: never past 64 KiB, oldest
+#                     records gone whole, the newest kept
+#   two_at_once       runs started together: every record whole, none lost
+#   unusual_profile   a profile path with spaces, "&" and letters outside
+#                     ASCII: the log is there, and removal takes it
+#   status_and_removal  /status before set-up, after it, after a run, after
+#                     removal; removal leaves the profile as it found it
+set -u
+dir=$1 build=$2 case=$3 sources=$4
+. "$sources/support/setup_prefix.sh"
+
+version=$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$sources/../CMakeLists.txt")
+set_fault() { wine reg add "$card_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null || fail "reg add $1"; }
+
+# Whatever an earlier case left is removed first.
+clean_up() {
+    run_setup "$download" /remove /quiet
+    rm -rf "$folder_unix" "$log_folder_unix"
+    reset_card
+}
+
+# The profile's local application data, file by file.
+profile() { (cd "$(unix_path "$local_appdata")" && find . | sort); }
+
+set_up() {
+    run_setup "$download" /quiet
+    expect_status 0 "set-up"
+    show_definition
+    command=$(definition_value Command)
+    working=$(definition_value WorkingDirectory)
+    [ "$command" = "\"$folder\\halvenor-fix-task.exe\"" ] || fail "the task runs $command"
+}
+
+# The task's action, as the Task Scheduler starts it; it prints nothing.
+run_task() {
+    run_command_line "$command" "$working"
+    if [ -s "$out/stdout" ] || [ -s "$out/stderr" ]; then
+        fail "the task's program printed: $(cat "$out/stdout" "$out/stderr")"
+    fi
+}
+
+# The log's records, as text without CRs; a record starts at a line that is
+# neither indented nor blank.
+log_text() { sed '1s/^\xEF\xBB\xBF//' "$log_unix" | tr -d '\r'; }
+record_count() { log_text | grep -c '^[^ ]'; }
+last_record() { log_text | awk '/^[^ ]/ { record = "" } { record = record $0 "\n" } END { printf "%s", record }'; }
+
+expect_record() { # <what> <line...>: the last record holds each line
+    local what=$1 line record
+    shift
+    record=$(last_record)
+    for line in "$@"; do
+        grep -qxF -- "$line" <<<"$record" || fail "$what: the last record has no line '$line'. It is:
+$record"
+    done
+}
+
+# A log that Notepad opens as what it is: its mark, UTF-8, CRLF line ends,
+# and within its bound.
+expect_notepad_text() {
+    [ "$(head -c 3 "$log_unix" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "the log does not start with UTF-8's mark"
+    iconv -f UTF-8 -t UTF-8 "$log_unix" >/dev/null 2>&1 || fail "the log is not UTF-8"
+    [ "$(grep -c -v $'\r$' "$log_unix")" = 0 ] || fail "the log has lines without CRLF"
+    [ "$(stat -c %s "$log_unix")" -le 65536 ] || fail "the log is $(stat -c %s "$log_unix") bytes, over 64 KiB"
+}
+
+# Every record whole: its header, then the tool's lines, the marked
+# debugger output, and the outcome last.
+expect_whole_records() {
+    local broken
+    broken=$(log_text | awk '
+        /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [+-][0-9][0-9]:[0-9][0-9]  halvenor-fix-task / {
+            if (open) print "unended: " header; open = 1; header = $0; next }
+        /^  halvenor-fix.exe ended with exit status / { if (!open) print "outcome without a header"; open = 0; next }
+        /^$/ { next }
+        /^  / { if (!open) print "line outside a record: " $0; next }
+        { print "not a record line: " $0 }
+        END { if (open) print "unended: " header }')
+    [ -z "$broken" ] || fail "$1: records are not whole: $broken"
+}
+
+OK_LINES=("  TSSTATEM = 40" "  TSSTATEM = 41" "  TSSYNC = 0A" "  TSSYNC = 1A"
+          "  halvenor-fix.exe ended with exit status 0: both bits are set. The card is fixed.")
+
+locate
+clean_up
+
+case $case in
+good_run)
+    set_up
+    reset_card
+    run_task
+    expect_status 0 "the task's action"
+    expect_card_fixed "the task's action"
+    [ "$(record_count)" = 1 ] || fail "the log holds $(record_count) records, expected 1"
+    expect_record "a good run" "${OK_LINES[@]}"
+    last_record | head -n 1 | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{2}:[0-9]{2}  halvenor-fix-task $version\$" ||
+        fail "the record's header is '$(last_record | head -n 1)'"
+    expect_notepad_text
+    ;;
+refused_check)
+    set_up
+    reset_card
+    set_fault FailProbe 1
+    run_task
+    expect_status 1 "a refused I2C check"
+    expect_record "a refused I2C check" "  Halvenor HD not found!" \
+        "  debugger output: TS_NXP_I2C_Check() : SAA716X_I2C_ACC_PROPERTY not supported !"
+    last_record | grep -q "^  halvenor-fix.exe ended with exit status 1: it did not reach the card's I2C access" ||
+        fail "the record does not put status 1 into words"
+    ;;
+failing_read)
+    set_up
+    reset_card
+    set_fault FailRead 0xF575
+    # Windows in French: the system's text is French, in the ANSI code page.
+    LC_ALL=fr_FR.UTF-8 run_task
+    expect_status 3 "a failing read"
+    expect_record "a failing read" "  TSSTATEM = 40" "  TSSTATEM = 41" "  I2C operation failed !" \
+        "  debugger output: NXP_I2CRead() : SAA716X_I2C_ACC_PROPERTY get failed !" \
+        "  debugger output: Erreur de périphérique d'E/S." \
+        "  halvenor-fix.exe ended with exit status 3: a register read or write failed. Run it again; README.txt says more."
+    expect_notepad_text
+    ;;
+log_bound)
+    set_up
+    # A log that an earlier version filled to within a record of its bound.
+    mkdir -p "$log_folder_unix"
+    printf '\xEF\xBB\xBF' >"$log_unix"
+    for i in $(seq 1 400); do
+        record=$(printf '2026-01-01 00:00:00 +00:00  halvenor-fix-task 0.9\r\n  earlier run %03d\r\n' "$i"
+            printf '  TSSTATEM = 41\r\n  TSSTATEM = 41\r\n  TSSYNC = 1A\r\n  TSSYNC = 1A\r\n'
+            printf '  halvenor-fix.exe ended with exit status 0: both bits are set. The card is fixed.\r\n\r\n.')
+        record=${record%.}
+        [ $(($(stat -c %s "$log_unix") + ${#record})) -le 65400 ] || break
+        printf '%s' "$record" >>"$log_unix"
+    done
+    for run in $(seq 1 12); do
+        run_task
+        expect_status 0 "run $run over a full log"
+        [ "$(stat -c %s "$log_unix")" -le 65536 ] || fail "after run $run the log is $(stat -c %s "$log_unix") bytes"
+    done
+    expect_notepad_text
+    expect_whole_records "a full log after many runs"
+    first=$(log_text | sed -n 2p)
+    [ "$(log_text | grep -c '^  earlier run')" -lt 400 ] && [[ $first == "  earlier run "* ]] ||
+        fail "the oldest records are not the ones that went: the log begins '$first'"
+    [ "$(log_text | grep -c "halvenor-fix-task $version\$")" = 12 ] || fail "not all 12 runs are in the log"
+    expect_record "the newest run" "  TSSTATEM = 41" "  TSSYNC = 1A" "${OK_LINES[4]}"
+    ;;
+two_at_once)
+    set_up
+    run_task
+    # Another run is writing the log: four runs started meanwhile, as a
+    # logon and a wake close together, or a run by hand, would be, all wait
+    # for it, and then for each other.
+    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=hold HALVENOR_TEST_FILE="$log" wine task-test-program.exe) \
+        </dev/null >"$out/holder" 2>&1 &
+    holder=$!
+    for _ in $(seq 100); do
+        grep -q held "$out/holder" && break
+        sleep 0.1
+    done
+    grep -q held "$out/holder" || fail "the test's writer did not get the log: $(cat "$out/holder")"
+    for run in 1 2 3 4; do
+        (cd "$build" && wine run-command-line.exe "$command" "$working") </dev/null >"$out/run.$run" 2>&1 &
+    done
+    wait
+    [ "$(record_count)" = 6 ] || fail "a run and four runs at once beside another writer left $(record_count) records"
+    expect_whole_records "four runs at once"
+    [ "$(log_text | grep -n '^[^ ]' | sed -n 2p)" = "$(log_text | grep -n "the test's writer")" ] ||
+        fail "a run wrote while another had the log: $(log_text | grep '^[^ ]')"
+    # Each of the five runs reads TSSYNC as 1A and writes it back.
+    [ "$(log_text | grep -c '^  TSSYNC = 1A$')" = 10 ] || fail "a run's lines are missing from the log"
+    expect_notepad_text
+    ;;
+unusual_profile)
+    profile_folder='C:\users\Zoë & Jürgen Åström\AppData\Local'
+    move_local_appdata "$profile_folder"
+    locate "$profile_folder"
+    before=$(profile)
+    set_up
+    reset_card
+    run_task
+    expect_status 0 "the task's action in '$profile_folder'"
+    [ -f "$log_unix" ] || fail "no log at $log"
+    expect_record "a run in '$profile_folder'" "${OK_LINES[@]}"
+    run_setup "$download" /status
+    expect_output "/status in '$profile_folder'" "The log: $log"
+    run_setup "$download" /remove /quiet
+    expect_status 0 "removal in '$profile_folder'"
+    expect_output "removal in '$profile_folder'" "Removed the log and its folder"
+    [ "$(profile)" = "$before" ] || fail "removal did not leave '$profile_folder' as it found it"
+    move_local_appdata
+    ;;
+status_and_removal)
+    before=$(profile)
+    run_setup "$download" /status
+    expect_status 4 "/status before set-up"
+    expect_output "/status before set-up" "halvenor-fix is not set up for you on this PC." ": not registered" \
+        "It holds no record yet"
+    [ "$(profile)" = "$before" ] || fail "/status changed the profile"
+    set_up
+    run_setup "$download" /status
+    expect_status 0 "/status after set-up"
+    expect_output "/status after set-up" "halvenor-fix $version is set up for you, in" "$folder" \
+        "The task \\$task_name: registered, enabled" "Last run: not known: the Task Scheduler does not say" \
+        "Last result: not known: the Task Scheduler does not say" "The log: $log" "It holds no record yet"
+    run_task
+    run_setup "$download" /status
+    expect_status 0 "/status after a run"
+    expect_output "/status after a run" "Its last record:" "      TSSTATEM = 41" \
+        "      halvenor-fix.exe ended with exit status 0: both bits are set. The card is fixed."
+    # Partly set up: the task's program has gone.
+    rm -f "$folder_unix/halvenor-fix-task.exe"
+    run_setup "$download" /status
+    expect_status 4 "/status with the task's program missing"
+    expect_output "/status with the task's program missing" "set up only in part" "halvenor-fix-task.exe: missing"
+    run_setup "$download" /remove /quiet
+    expect_status 0 "removal"
+    expect_output "removal" "Removed the log and its folder"
+    [ "$(profile)" = "$before" ] || fail "removal did not leave the profile as it found it. Before:
+$before
+After:
+$(profile)"
+    run_setup "$download" /status
+    expect_status 4 "/status after removal"
+    ;;
+*)
+    fail "unknown case $case"
+    ;;
+esac
+clean_up
+finish
