@@ -13,5 +13,9 @@ function(halvenor_program_resources target file_description manifest_description
   configure_file(${HALVENOR_RESOURCE_TEMPLATES}/program.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest @ONLY)
   configure_file(${HALVENOR_RESOURCE_TEMPLATES}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  # The resource compiler's includes are not scanned for dependencies: a new
+  # version or manifest must still rebuild the resources.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${HALVENOR_VERSION_INCLUDE_DIR}/version.h;${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${HALVENOR_VERSION_INCLUDE_DIR})
 endfunction()
