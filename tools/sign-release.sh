@@ -6,9 +6,10 @@
 #   tools/sign-release.sh --pkcs12 FILE [options] [EXE]
 #   tools/sign-release.sh --pkcs11-module MODULE --key PKCS11-URI --cert FILE [options] [EXE]
 #
-# EXE           halvenor-fix.exe to sign, with halvenor-fix-setup.exe beside
-#               it; by default build/x86/halvenor-fix.exe, the one the
-#               release workflow built and tested
+# EXE           halvenor-fix.exe to sign, with halvenor-fix-setup.exe and
+#               halvenor-fix-task.exe beside it; by default
+#               build/x86/halvenor-fix.exe, the one the release workflow
+#               built and tested
 # --pass-file F the key's password or the token's PIN is read from F; without
 #               it, it is asked for on the terminal. It is never given on a
 #               command line, and never written to a file.
@@ -23,7 +24,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-usage() { sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+usage() { sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 die() { echo "sign-release: $*" >&2; exit 1; }
 
 key_options=() pass_options=() extra_options=() ca=""
@@ -59,10 +60,12 @@ command -v osslsigncode >/dev/null || die "osslsigncode is not installed (apt-ge
 version=$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 exe=${exe:-$top/build/x86/halvenor-fix.exe}
 out=${out:-$top/build/halvenor-fix-$version-signature.pem}
-programs=(halvenor-fix.exe halvenor-fix-setup.exe)
+programs=(halvenor-fix.exe halvenor-fix-setup.exe halvenor-fix-task.exe)
 folder=$(dirname "$exe")
 [ -f "$exe" ] || die "$exe does not exist: build the release first (cmake --workflow --preset release)"
-[ -f "$folder/halvenor-fix-setup.exe" ] || die "$folder/halvenor-fix-setup.exe, which is signed with it, does not exist"
+for name in "${programs[@]:1}"; do
+    [ -f "$folder/$name" ] || die "$folder/$name, which is signed with it, does not exist"
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

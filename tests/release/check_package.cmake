@@ -17,7 +17,7 @@ macro(fail)
   math(EXPR failures "${failures} + 1")
 endmacro()
 
-set(programs halvenor-fix.exe halvenor-fix-setup.exe)
+set(programs halvenor-fix.exe halvenor-fix-setup.exe halvenor-fix-task.exe)
 
 # The release folder holds what is published, and the programs.
 file(GLOB published RELATIVE ${RELEASE_DIR} ${RELEASE_DIR}/*)
@@ -147,10 +147,11 @@ foreach(markup "`" "\n#" "\n|")
     fail("README.txt has Markdown markup: ${context}")
   endif()
 endforeach()
-# What a card owner must not miss on today's Windows: set-up and how to
-# undo it; a Command Prompt, not PowerShell; unblocking before unpacking;
-# how to see a signature.
-foreach(phrase "SETTING IT UP" "halvenor-fix-setup.exe /remove" "30 seconds" "Settings, Apps"
+# What a card owner must not miss on today's Windows: set-up, how it
+# stands and how to undo it; where the task's record is; a Command Prompt,
+# not PowerShell; unblocking before unpacking; how to see a signature.
+foreach(phrase "SETTING IT UP" "halvenor-fix-setup.exe /remove" "halvenor-fix-setup.exe /status"
+               "%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log" "debugger output:" "30 seconds" "Settings, Apps"
                "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
                "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt"
                "press Windows+R, type cmd and press Enter" "tick Unblock" "Digital Signatures tab")

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Signed releases, with a throwaway identity and real signing: the signing
-# command signs both programs, into one signature file, through a PKCS#12 file (its password read from a file, or
-# typed on a terminal), through a PKCS#11 token, and with a time stamp from a
+# command signs every program, into one signature file, through a PKCS#12
+# file (its password read from a file, or typed on a terminal), through a PKCS#11 token, and with a time stamp from a
 # throwaway authority on the loopback address; the release attaches the
 # signature to this tree's executable and to the one a copy of the sources
 # at another path built, and both give the same signed executable, zip and
@@ -19,6 +19,7 @@
 # sources, configured by the x86 preset, with the release's programs built.
 set -u
 src=$1 tree=$2 copy=$3 package=$4 signature_name=$5 version=$6 epoch=$7
+programs=(halvenor-fix.exe halvenor-fix-setup.exe halvenor-fix-task.exe)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -96,7 +97,7 @@ cmake -DRELEASE_DIR="$here/release" -DBINARY_DIR="$tree" -DSOURCE_DIR="$src" -DP
     -DVERSION="$version" -DEPOCH="$epoch" \
     -DSIGNATURE_NAME="$signature_name" -P "$src/tests/release/check_package.cmake" ||
     fail "the signed release is not the release as a Windows user gets it"
-for file in SHA256SUMS "$package" halvenor-fix.exe halvenor-fix-setup.exe "$signature_name"; do
+for file in SHA256SUMS "$package" "${programs[@]}" "$signature_name"; do
     cmp -s "$here/release/$file" "$there/release/$file" || fail "$file differs between this tree and the copy"
 done
 cmp -s "$here/release/$signature_name" "$work/pkcs11.pem" || fail "the published signature is not the one given"
@@ -114,7 +115,7 @@ if ! signed_step "$work/workflow-configure.log" cmake --preset x86; then
 elif ! signed_step "$work/workflow-package.log" cpack --preset release; then
     fail "the signed release command refused: $(cat "$work/workflow-package.log")"
 else
-    for file in SHA256SUMS "$package" halvenor-fix.exe halvenor-fix-setup.exe "$signature_name"; do
+    for file in SHA256SUMS "$package" "${programs[@]}" "$signature_name"; do
         cmp -s "$here/release/$file" "$copy/build/x86/release/$file" ||
             fail "$file of the signed release command differs from the signed package"
     done
@@ -123,7 +124,7 @@ else
 fi
 signed_step "$work/workflow-checks.log" ctest --preset x86 -R '^release\.package' ||
     fail "the release checks fail with a signature in their environment: $(cat "$work/workflow-checks.log")"
-for program in halvenor-fix.exe halvenor-fix-setup.exe; do
+for program in "${programs[@]}"; do
     osslsigncode verify -CAfile "$secrets/ca.pem" -in "$here/release/$program" >"$work/verify.log" 2>&1 ||
         fail "the signed $program does not verify: $(cat "$work/verify.log")"
     grep -q 'halvenor-fix throwaway signer' "$work/verify.log" || fail "$program: the signer is not the throwaway signer"
@@ -142,7 +143,7 @@ grep -q "Timestamp Server Signature verification: ok" "$work/verify-timestamped.
 # Byte by byte: each signed program is the unsigned one with the CheckSum and
 # the Certificate Table entry changed, and the signature appended.
 u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
-for program in halvenor-fix.exe halvenor-fix-setup.exe; do
+for program in "${programs[@]}"; do
     unsigned_program=$tree/$program
     signed=$here/release/$program
     optional=$(($(u32 "$unsigned_program" 60) + 24))
@@ -180,7 +181,9 @@ grep -q 'TSSYNC: ' "$copy/app/register_fix.cpp" || fail "the copy's source line 
 cmake --build "$copy/build/x86" --target release_programs >"$work/changed-build.log" 2>&1 ||
     fail "the changed copy does not build"
 mkdir -p "$work/changed"
-cp "$copy/build/x86/halvenor-fix.exe" "$copy/build/x86/halvenor-fix-setup.exe" "$work/changed/"
+for program in "${programs[@]}"; do
+    cp "$copy/build/x86/$program" "$work/changed/"
+done
 sed -i "s/\"TSSYNC: %02X\\\\n\"/$line/" "$copy/app/register_fix.cpp"
 cmake --build "$copy/build/x86" --target release_programs >>"$work/changed-build.log" 2>&1 ||
     fail "the copy does not build again"
