@@ -1,0 +1,33 @@
+# A shipped program: its manifest (its own assembly name, asInvoker, no UI
+# access, the Windows versions it is made for) and version resource (LICENSE's
+# holder, the project's version), both from one template; the tool's compile
+# options; the link flags Microsoft's linker sets (ASLR, DEP, terminal-server
+# aware) for its subsystem, console or windows; and a link map,
+# <build tree>/<target>.map, which names every object the linker puts into it
+# and which the release's third-party notices are checked against.
+#
+#   halvenor_program(<target> <console|windows> <file description> <manifest description> [<link option>...])
+#
+# The program's name is the target's; it is linked into the build tree's top
+# folder.
+set(HALVENOR_RESOURCE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+function(halvenor_program target subsystem file_description manifest_description)
+  set(HALVENOR_PROGRAM ${target})
+  set(HALVENOR_FILE_DESCRIPTION "${file_description}")
+  set(HALVENOR_MANIFEST_DESCRIPTION "${manifest_description}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${HALVENOR_RESOURCE_TEMPLATES}/program.manifest.in ${manifest} @ONLY)
+  configure_file(${HALVENOR_RESOURCE_TEMPLATES}/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  # The resource compiler's includes are not scanned for dependencies: a new
+  # version or manifest must still rebuild the resources.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${HALVENOR_VERSION_INCLUDE_DIR}/version.h;${manifest}")
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${HALVENOR_VERSION_INCLUDE_DIR})
+  target_compile_options(${target} PRIVATE ${HALVENOR_TOOL_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${ARGN} -m${subsystem} -Wl,--dynamicbase,--nxcompat,--tsaware)
+  set(map ${PROJECT_BINARY_DIR}/${target}.map)
+  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+  set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${map})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()
