@@ -4,6 +4,7 @@
 // when missing, the last record reads back, and a second writer waits for
 // the first instead of writing between its bytes.
 #include "run_log.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,7 @@ class LogFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"run-log-test-" + std::to_wstring(GetCurrentProcessId());
+        folder_ = TestFolderPath(L"run-log-test");
         log_ = folder_ + L"\\halvenor-fix.log";
         DeleteFileW(log_.c_str());
         RemoveDirectoryW(folder_.c_str());
@@ -104,19 +103,7 @@ protected:
         return appended;
     }
 
-    std::string Content() const
-    {
-        const HANDLE file =
-            CreateFileW(log_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            return "<no log>";
-        }
-        std::string content(GetFileSize(file, nullptr), '\0');
-        DWORD read = 0;
-        ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
-        CloseHandle(file);
-        return content;
-    }
+    std::string Content() const { return ReadTestFile(log_); }
 
     std::wstring folder_;
     std::wstring log_;

@@ -2,6 +2,7 @@
 // folders and Undo takes them away again; an update that fails half way puts
 // every earlier file back as it was; a copy that fails leaves nothing behind.
 #include "file_replacement.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +11,15 @@
 
 namespace {
 
-std::wstring ReadAll(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return L"<missing>";
-    }
-    char buffer[256];
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-    CloseHandle(file);
-    return std::wstring(buffer, buffer + read);
-}
-
-void WriteAll(const std::wstring& path, const char* content)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file) << "cannot write the fixture";
-    DWORD written = 0;
-    WriteFile(file, content, lstrlenA(content), &written, nullptr);
-    CloseHandle(file);
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class FileReplacementTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = std::wstring(temp) + L"file-replacement-test-" + std::to_wstring(GetCurrentProcessId());
+        root_ = TestFolderPath(L"file-replacement-test");
         ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((root_ + L"\\source").c_str(), nullptr));
-        WriteAll(root_ + L"\\source\\tool.exe", "new tool");
-        WriteAll(root_ + L"\\source\\setup.exe", "new setup");
+        WriteTestFile(root_ + L"\\source\\tool.exe", "new tool");
+        WriteTestFile(root_ + L"\\source\\setup.exe", "new setup");
     }
     void TearDown() override
     {
@@ -84,13 +56,13 @@ TEST_F(FileReplacementTest, FirstInstallCreatesTheFoldersAndUndoRemovesThem)
     std::unique_ptr<FileReplacement> files = Make();
     StepFailure failure;
     ASSERT_TRUE(files->Stage(&failure) && files->Commit(&failure)) << failure.Describe().c_str();
-    EXPECT_EQ(L"new tool", ReadAll(Path(L"\\Programs\\app\\tool.exe")));
-    EXPECT_EQ(L"new setup", ReadAll(Path(L"\\Programs\\app\\setup.exe")));
+    EXPECT_EQ("new tool", ReadTestFile(Path(L"\\Programs\\app\\tool.exe")));
+    EXPECT_EQ("new setup", ReadTestFile(Path(L"\\Programs\\app\\setup.exe")));
     EXPECT_FALSE(files->Replaced());
     EXPECT_TRUE(files->CreatedParent());
 
     EXPECT_TRUE(files->Undo(&failure)) << failure.Describe().c_str();
-    EXPECT_FALSE(Exists(Path(L"\\Programs")));
+    EXPECT_FALSE(PathThere(Path(L"\\Programs")));
     files.reset();
 }
 
@@ -98,16 +70,16 @@ TEST_F(FileReplacementTest, FinishedUpdateLeavesOnlyTheNewFiles)
 {
     ASSERT_TRUE(CreateDirectoryW(Path(L"\\Programs").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(Path(L"\\Programs\\app").c_str(), nullptr));
-    WriteAll(Path(L"\\Programs\\app\\tool.exe"), "old tool");
+    WriteTestFile(Path(L"\\Programs\\app\\tool.exe"), "old tool");
     std::unique_ptr<FileReplacement> files = Make();
     StepFailure failure;
     ASSERT_TRUE(files->Stage(&failure) && files->Commit(&failure)) << failure.Describe().c_str();
     files->Finish();
     files.reset();
-    EXPECT_EQ(L"new tool", ReadAll(Path(L"\\Programs\\app\\tool.exe")));
+    EXPECT_EQ("new tool", ReadTestFile(Path(L"\\Programs\\app\\tool.exe")));
     for (const wchar_t* leftover : {L"\\Programs\\app\\tool.exe.old", L"\\Programs\\app\\tool.exe.new",
                                     L"\\Programs\\app\\setup.exe.new"}) {
-        EXPECT_FALSE(Exists(Path(leftover))) << leftover;
+        EXPECT_FALSE(PathThere(Path(leftover))) << leftover;
     }
 }
 
@@ -115,27 +87,27 @@ TEST_F(FileReplacementTest, UpdateFailingHalfWayPutsTheEarlierFilesBack)
 {
     ASSERT_TRUE(CreateDirectoryW(Path(L"\\Programs").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(Path(L"\\Programs\\app").c_str(), nullptr));
-    WriteAll(Path(L"\\Programs\\app\\tool.exe"), "old tool");
-    WriteAll(Path(L"\\Programs\\app\\setup.exe"), "old setup");
+    WriteTestFile(Path(L"\\Programs\\app\\tool.exe"), "old tool");
+    WriteTestFile(Path(L"\\Programs\\app\\setup.exe"), "old setup");
     // The second file cannot be moved aside: a folder that is not empty
     // holds its .old name. The first has been replaced by then.
     ASSERT_TRUE(CreateDirectoryW(Path(L"\\Programs\\app\\setup.exe.old").c_str(), nullptr));
-    WriteAll(Path(L"\\Programs\\app\\setup.exe.old\\keep"), "x");
+    WriteTestFile(Path(L"\\Programs\\app\\setup.exe.old\\keep"), "x");
 
     std::unique_ptr<FileReplacement> files = Make();
     StepFailure failure;
     ASSERT_TRUE(files->Stage(&failure)) << failure.Describe().c_str();
     EXPECT_FALSE(files->Commit(&failure));
     EXPECT_NE(nullptr, wcsstr(failure.step.c_str(), L"setup.exe")) << failure.step.c_str();
-    EXPECT_EQ(L"new tool", ReadAll(Path(L"\\Programs\\app\\tool.exe"))) << "the first file was not replaced";
+    EXPECT_EQ("new tool", ReadTestFile(Path(L"\\Programs\\app\\tool.exe"))) << "the first file was not replaced";
 
     EXPECT_TRUE(files->Undo(&failure)) << failure.Describe().c_str();
     files.reset();
-    EXPECT_EQ(L"old tool", ReadAll(Path(L"\\Programs\\app\\tool.exe")));
-    EXPECT_EQ(L"old setup", ReadAll(Path(L"\\Programs\\app\\setup.exe")));
+    EXPECT_EQ("old tool", ReadTestFile(Path(L"\\Programs\\app\\tool.exe")));
+    EXPECT_EQ("old setup", ReadTestFile(Path(L"\\Programs\\app\\setup.exe")));
     for (const wchar_t* leftover : {L"\\Programs\\app\\tool.exe.old", L"\\Programs\\app\\tool.exe.new",
                                     L"\\Programs\\app\\setup.exe.new"}) {
-        EXPECT_FALSE(Exists(Path(leftover))) << leftover;
+        EXPECT_FALSE(PathThere(Path(leftover))) << leftover;
     }
 }
 
@@ -147,7 +119,7 @@ TEST_F(FileReplacementTest, FailedCopyLeavesNothingBehind)
     EXPECT_FALSE(files->Stage(&failure));
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), failure.result);
     files.reset();  // the destructor undoes
-    EXPECT_FALSE(Exists(Path(L"\\Programs")));
+    EXPECT_FALSE(PathThere(Path(L"\\Programs")));
 }
 
 }  // namespace

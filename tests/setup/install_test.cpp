@@ -4,6 +4,7 @@
 // ends with exit status 3 and names what remains, never with 2.
 #include "outcome.h"
 #include "set_up.h"
+#include "support/test_files.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
@@ -143,19 +144,6 @@ private:
     HANDLE savedError_ = nullptr;
 };
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteFileText(const std::wstring& path, const char* content)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, content, lstrlenA(content), &written, nullptr);
-    CloseHandle(file);
-}
-
 struct Case {
     const char* name;
     bool earlierSetUp;  // a task and an entry of version 0.9 are there before
@@ -176,14 +164,12 @@ class InstallTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = std::wstring(temp) + L"install-test-" + std::to_wstring(GetCurrentProcessId());
+        root_ = TestFolderPath(L"install-test");
         ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((root_ + L"\\download").c_str(), nullptr));
-        WriteFileText(root_ + L"\\download\\halvenor-fix.exe", "tool");
-        WriteFileText(root_ + L"\\download\\halvenor-fix-task.exe", "task");
-        WriteFileText(root_ + L"\\download\\halvenor-fix-setup.exe", "setup");
+        WriteTestFile(root_ + L"\\download\\halvenor-fix.exe", "tool");
+        WriteTestFile(root_ + L"\\download\\halvenor-fix-task.exe", "task");
+        WriteTestFile(root_ + L"\\download\\halvenor-fix-setup.exe", "setup");
 
         installation_.sourceFolder = (root_ + L"\\download").c_str();
         installation_.sourceTool = (root_ + L"\\download\\halvenor-fix.exe").c_str();
@@ -243,7 +229,7 @@ TEST_P(InstallTest, TakesBackWhatItChangedOrSaysWhatRemains)
     EXPECT_NE(std::wstring::npos, task.definition.find(c.taskHolds)) << said;
     EXPECT_EQ(c.entryAfter, entry.exists) << said;
     EXPECT_EQ(c.entryHolds, entry.version) << said;
-    EXPECT_EQ(c.programsFolderAfter, Exists(root_ + L"\\Programs")) << said;
+    EXPECT_EQ(c.programsFolderAfter, PathThere(root_ + L"\\Programs")) << said;
     EXPECT_NE(std::string::npos, said.find(c.said)) << said;
     // Exit status 2 promises the PC is as it was; 3 lists what is not.
     if (status == kExitFailedUndone) {
