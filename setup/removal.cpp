@@ -38,14 +38,23 @@ Text FolderRemains(const Text& folder, const wchar_t* what)
     return remains.Append(folder).Append(L" remains, with ").Append(what).Append(L" in it");
 }
 
-// Deletes <file>; when it stays, so does <folder>, with it.
-bool DeleteInFolder(const Text& file, const Text& folder, Text* remains, StepFailure* failure)
+// Deletes <file>, waiting a few seconds for whoever still has it open.
+bool DeleteInstalled(const Text& file, StepFailure* failure)
 {
     DWORD error = 0;
     if (!DeleteFileWhenFree(file, &error)) {
         Text step(L"deleting ");
-        *remains = FolderRemains(folder, L"what could not be deleted");
         return failure->FailWin32(step.Append(file), error);
+    }
+    return true;
+}
+
+// Deletes <file>; when it stays, so does <folder>, with it.
+bool DeleteInFolder(const Text& file, const Text& folder, Text* remains, StepFailure* failure)
+{
+    if (!DeleteInstalled(file, failure)) {
+        *remains = FolderRemains(folder, L"what could not be deleted");
+        return false;
     }
     return true;
 }
@@ -68,15 +77,7 @@ class ToolDeletion final : public ReversibleStep {
 public:
     explicit ToolDeletion(const Text& tool) : tool_(tool) {}
 
-    bool Apply(StepFailure* failure) override
-    {
-        DWORD error = 0;
-        if (!DeleteFileWhenFree(tool_, &error)) {
-            Text step(L"deleting ");
-            return failure->FailWin32(step.Append(tool_), error);
-        }
-        return true;
-    }
+    bool Apply(StepFailure* failure) override { return DeleteInstalled(tool_, failure); }
     bool Undo(StepFailure*) override { return true; }
 
 private:
