@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <knownfolders.h>
 #include <sddl.h>
-#include <shlobj.h>
 
 namespace {
 
