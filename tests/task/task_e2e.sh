@@ -7,7 +7,9 @@
 #
 # Cases:
 #   good_run          nothing printed, the card fixed, one record in a log
-#                     that Notepad reads: UTF-8 with its mark, CRLF
+#                     that Notepad reads: UTF-8 with its mark, CRLF; and a
+#                     run whose log cannot be written, which still fixes
+#                     the card and ends with the tool's status
 #   refused_check     the I2C check refused: status 1, the trace recorded
 #   failing_read      a failing read on a French Windows: status 3, the
 #                     trace recorded with its letters outside ASCII
@@ -110,6 +112,15 @@ good_run)
     last_record | head -n 1 | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{2}:[0-9]{2}  halvenor-fix-task $version\$" ||
         fail "the record's header is '$(last_record | head -n 1)'"
     expect_notepad_text
+    # A log that cannot be written: a file holds its folder's name. The card
+    # is still fixed, and the status is still the tool's.
+    rm -rf "$log_folder_unix"
+    touch "$log_folder_unix"
+    reset_card
+    run_task
+    expect_status 0 "a run whose log cannot be written"
+    expect_card_fixed "a run whose log cannot be written"
+    rm -f "$log_folder_unix"
     ;;
 refused_check)
     set_up
