@@ -57,7 +57,7 @@ whole_cycle() { # <label> [<local application data>] [<removal>]
         [ "$actual" = "$expected" ] || fail "$label: the entry's $name is '$actual', expected '$expected'"
     done <<EOF
 DisplayName|halvenor-fix
-DisplayVersion|$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$sources/../../CMakeLists.txt")
+DisplayVersion|$version
 Publisher|$(sed -n 's/^Copyright (c) [0-9]* //p' "$sources/../../LICENSE")
 InstallLocation|$folder
 UninstallString|"$folder\\halvenor-fix-setup.exe" /remove

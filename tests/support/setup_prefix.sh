@@ -36,6 +36,8 @@ reg_value() { # <key> <name>
     done
 }
 
+# The version the programs under test were built as.
+version=$(sed -n 's/^#define HALVENOR_VERSION_STRING "\(.*\)"$/\1/p' "$build/version/version.h")
 user=$(windows_value '%USERDOMAIN%\%USERNAME%')
 # The user's SID: the name of the user's own key under HKEY_USERS.
 sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1)
@@ -53,6 +55,7 @@ download_unix=$(unix_path "$download")
 cp "$build/halvenor-fix.exe" "$build/halvenor-fix-task.exe" "$build/halvenor-fix-setup.exe" "$download_unix/"
 
 [ -n "$sid" ] || { echo "FAIL: the prefix's user has no SID under HKEY_USERS: Wine failed, not set-up"; exit 1; }
+[ -n "$version" ] || { echo "FAIL: no version in $build/version/version.h"; exit 1; }
 
 finish() {
     wine reg delete "$card_key" /f >/dev/null 2>&1

@@ -24,7 +24,6 @@ set -u
 dir=$1 build=$2 case=$3 sources=$4
 . "$sources/support/setup_prefix.sh"
 
-version=$(sed -n 's/^project(halvenor-fix VERSION \([0-9.]*\).*/\1/p' "$sources/../CMakeLists.txt")
 set_fault() { wine reg add "$card_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null || fail "reg add $1"; }
 
 # Whatever an earlier case left is removed first.
