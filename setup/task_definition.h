@@ -24,8 +24,12 @@ Text WhenTheTaskRuns();
 // logon, not as a wake.
 inline constexpr wchar_t kStartDelay[] = L"PT30S";
 inline constexpr wchar_t kStartDelayInWords[] = L"30 seconds";
-// A run that takes longer than this is stopped: the tool needs a second.
+// A run that takes longer than this is stopped: the tool needs a second,
+// and a run of the task's program ends within kRunMostMilliseconds.
+inline constexpr DWORD kExecutionTimeLimitMinutes = 5;
 inline constexpr wchar_t kExecutionTimeLimit[] = L"PT5M";
+static_assert(kExecutionTimeLimit[2] == L'0' + kExecutionTimeLimitMinutes && kExecutionTimeLimit[3] == L'M',
+              "the definition's limit is kExecutionTimeLimitMinutes");
 
 // The event query of the wake trigger: Windows records waking in its System
 // log as event 1 of Power-Troubleshooter or event 107 of Kernel-Power, or as

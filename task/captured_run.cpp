@@ -10,7 +10,7 @@ namespace {
 // drained between debug events so that a full pipe never holds it up.
 class ToolProcess final : public DebuggedProcess {
 public:
-    ToolProcess(HANDLE output, CapturedRun* run) : output_(output), run_(run) {}
+    ToolProcess(Clock& clock, HANDLE output, CapturedRun* run) : DebuggedProcess(clock), output_(output), run_(run) {}
 
     void Drain()
     {
@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, CapturedRun* run)
+void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, Clock& clock, CapturedRun* run)
 {
     Text step(L"starting ");
     step.Append(tool);
@@ -74,7 +74,7 @@ void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, 
     startup.hStdError = write;
     Text commandLine(L"\"");
     commandLine.Append(tool).Append(L'"');
-    ToolProcess process(read, run);
+    ToolProcess process(clock, read, run);
     DWORD error = 0;
     // Its full path, never a search; no console at all, so none can show.
     run->started = process.Start(tool, commandLine, folder.c_str(), DETACHED_PROCESS, TRUE, &startup, &error);
@@ -87,10 +87,10 @@ void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, 
     }
     if (!process.RunFor(limitMilliseconds)) {
         run->endedAfterLimit = true;
-        process.End(kToolEndedAfterLimit);
+        process.End(kTaskEndedToolAtLimit);
     }
     process.Drain();
-    run->exitStatus = process.ended() ? process.exitStatus() : kToolEndedAfterLimit;
+    run->exitStatus = process.ended() ? process.exitStatus() : kTaskEndedToolAtLimit;
     run->output = process.Output();
     CloseHandle(read);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake_clock.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -25,7 +26,7 @@ inline constexpr size_t kMostCaptured = 4096;
 
 // Runs <tool> in <folder> without a console, with this process as its
 // debugger and its standard output and error in a pipe, and waits for it up
-// to <limitMilliseconds>. A tool still running then is ended with
-// kToolEndedAfterLimit. The tool gets the normal heap, not the debug heap
+// to <limitMilliseconds> of <clock>'s time awake. A tool still running then
+// is ended with kTaskEndedToolAtLimit. The tool gets the normal heap, not the debug heap
 // (_NO_DEBUG_HEAP=1 in its environment), and no busy cursor.
-void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, CapturedRun* run);
+void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, Clock& clock, CapturedRun* run);

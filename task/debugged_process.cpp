@@ -128,11 +128,11 @@ void DebuggedProcess::HandleEvent(DWORD milliseconds)
 
 bool DebuggedProcess::RunFor(DWORD milliseconds)
 {
-    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = clock_.AwakeMilliseconds();
     while (started_ && !ended_) {
         DWORD wait = 50;
         if (milliseconds != INFINITE) {
-            const ULONGLONG passed = GetTickCount64() - start;
+            const ULONGLONG passed = clock_.AwakeMilliseconds() - start;
             if (passed >= milliseconds) {
                 break;
             }
@@ -153,5 +153,5 @@ void DebuggedProcess::End(DWORD status)
     }
     TerminateProcess(process_.hProcess, status);
     // Its last events still come, the process's end among them.
-    RunFor(10 * 1000);
+    RunFor(kEndWaitMilliseconds);
 }

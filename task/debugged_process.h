@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake_clock.h"
 #include "text.h"
 
 #include <windows.h>
@@ -11,7 +12,9 @@
 // over.
 class DebuggedProcess {
 public:
-    DebuggedProcess() = default;
+    // <clock> measures RunFor's time: time awake, so that a sleep does not
+    // use up a limit.
+    explicit DebuggedProcess(Clock& clock = SystemClock()) : clock_(clock) {}
     DebuggedProcess(const DebuggedProcess&) = delete;
     DebuggedProcess& operator=(const DebuggedProcess&) = delete;
 
@@ -24,8 +27,10 @@ public:
     // passed (INFINITE: however long). Calls Idle at least every 50 ms.
     // True when it has ended; exitStatus() then says how.
     bool RunFor(DWORD milliseconds);
-    // Ends it with <status>, and handles its events until it has ended.
+    // Ends it with <status>, and handles its events until it has ended, or
+    // kEndWaitMilliseconds have passed.
     void End(DWORD status);
+    static constexpr DWORD kEndWaitMilliseconds = 10 * 1000;
 
     bool ended() const { return ended_; }
     DWORD exitStatus() const { return exitStatus_; }
@@ -52,6 +57,7 @@ private:
     void HandleEvent(DWORD milliseconds);
     bool IsInitialBreakpoint(const EXCEPTION_RECORD& exception);
 
+    Clock& clock_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
     bool ended_ = false;

@@ -38,7 +38,7 @@ void EndStartFeedback()
     }
 }
 
-// The real tool beside this program, the real clock and pauses.
+// The real tool beside this program, and real pauses.
 class ToolTries final : public TryWorld {
 public:
     ToolTries()
@@ -56,10 +56,10 @@ public:
             run->startFailure = noTool_;
             return;
         }
-        RunCaptured(tool_, folder_, kToolTimeLimitSeconds * 1000, run);
+        RunCaptured(tool_, folder_, kToolTimeLimitSeconds * 1000, SystemClock(), run);
     }
+    // Windows' waits leave out time asleep, as the clock does.
     void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
-    ULONGLONG Now() override { return GetTickCount64(); }
 
 private:
     Text folder_;
@@ -81,14 +81,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     ToolTries world;
     Tries tries;
-    RunTries(&world, kShippedPauses, &tries);
+    RunTries(&world, &SystemClock(), kShippedPauses, &tries);
 
     // A run that did not fix the card tells the owner, once, unless the
-    // owner said not to; the record says what became of it.
+    // owner said not to; the record says what became of it. A run cut short
+    // by a sleep tells nothing: the run after the wake takes over.
     TrayNotice tray;
     Notice notice;
     Text noticeLine;
-    if (NoticeFor(tries.status(), &notice)) {
+    if (!tries.slept && NoticeFor(tries.status(), &notice)) {
         StepFailure noticeFailure;
         if (!NotificationsOn()) {
             noticeLine = Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");

@@ -42,6 +42,10 @@ void FormatRecord(const FILETIME& start, const Tries& tries, const Text& notice,
         text.Truncate(end);
         text.Append(L"  (the rest of the tries' lines were left out)\r\n");
     }
+    if (tries.slept) {
+        text.Append(L"  The PC slept during this run, so it ended there; the run that Windows starts after the "
+                    L"wake takes over.\r\n");
+    }
     AppendEachLine(&text, notice, L"  ", L"\r\n");
     const DWORD status = tries.status();
     text.Append(L"  Result: ")

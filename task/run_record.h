@@ -9,8 +9,9 @@
 // the local date and time of <start> and the UTC offset then; each try,
 // marked with the seconds since the first began, with the tool's lines as
 // it printed them, its debugger output's lines marked "debugger output: ",
-// and what its exit status means; <notice>, what became of the owner's
-// notice (empty when there was none); then the task's status, the last try's.
+// and what its exit status means; that the PC slept during the run, when it
+// did; <notice>, what became of the owner's notice (empty when there was
+// none); then the task's status, the last try's.
 // UTF-8, CRLF line ends, and a blank line last. Within kMostRecordCharacters:
 // beyond them the tries' lines are left out, each whole, and the status
 // line stays.

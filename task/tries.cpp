@@ -2,20 +2,27 @@
 
 #include "tool_status.h"
 
-void RunTries(TryWorld* world, const TryPauses& pauses, Tries* tries)
+void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries)
 {
-    const ULONGLONG first = world->Now();
+    const ULONGLONG first = clock->AwakeMilliseconds();
+    const ULONGLONG asleepBefore = clock->AsleepMilliseconds();
+    // The counters' ticks can make time asleep seem to go back a little.
+    const auto slept = [&] { return clock->AsleepMilliseconds() >= asleepBefore + kSleepNoticedMilliseconds; };
     bool failureTriedAgain = false;
     for (;;) {
         Try& next = tries->each[tries->count++];
-        next.startedAfter = world->Now() - first;
+        next.startedAfter = clock->AwakeMilliseconds() - first;
         world->RunTool(&next.run);
         next.status = next.run.started ? next.run.exitStatus : kTaskCouldNotStartTool;
+        if (slept()) {
+            tries->slept = true;
+            return;
+        }
         if (tries->count == kMostTries) {
             return;
         }
         DWORD pause = 0;
-        if (next.status == kToolNotFound && world->Now() - first < pauses.notFoundWindow) {
+        if (next.status == kToolNotFound && clock->AwakeMilliseconds() - first < pauses.notFoundWindow) {
             pause = pauses.notFoundPause;
         } else if ((next.status == kToolTransferFailed || next.status == kToolComFailed) && !failureTriedAgain) {
             failureTriedAgain = true;
@@ -24,5 +31,9 @@ void RunTries(TryWorld* world, const TryPauses& pauses, Tries* tries)
             return;
         }
         world->Pause(pause);
+        if (slept()) {
+            tries->slept = true;
+            return;
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake_clock.h"
 #include "captured_run.h"
 
 #include <windows.h>
@@ -13,17 +14,28 @@
 //   more, after a short pause, once in a run.
 // - Anything else, a tool that could not be started, crashed or was ended
 //   at its time limit among them: no new try.
+// Time is counted awake. A run during which the PC slept ends when the try
+// or the pause under way then ends: the run that the wake starts takes over
+// with a card whose driver has had its time to come back.
 struct TryPauses {
     DWORD notFoundPause;
     DWORD notFoundWindow;
     DWORD failurePause;
 };
 
-// The shipped program's. With the time limit of each try, a run ends within
-// 60 + 10 + 60 + 5 + 60 = 195 seconds at the most: a last "not found" that
-// ends just before the window closes, then a try that fails after its whole
-// limit, and its one more try.
+// The shipped program's.
 inline constexpr TryPauses kShippedPauses = {10 * 1000, 60 * 1000, 5 * 1000};
+
+// The longest the tries can take, in time awake, with each try's
+// <limitMilliseconds> and <endMilliseconds> to end a try still running then:
+// a last "not found" that ends just before the window closes, its pause, a
+// try that fails just inside its limit, its pause, and its one more try,
+// ended at its limit.
+constexpr ULONGLONG MostTriesMilliseconds(const TryPauses& pauses, DWORD limitMilliseconds, DWORD endMilliseconds)
+{
+    return ULONGLONG{pauses.notFoundWindow} + pauses.notFoundPause + limitMilliseconds + pauses.failurePause +
+           limitMilliseconds + endMilliseconds;
+}
 
 // A run holds this many tries at the most; the pauses above allow fewer.
 inline constexpr int kMostTries = 12;
@@ -38,6 +50,7 @@ struct Try {
 struct Tries {
     Try each[kMostTries];
     int count = 0;
+    bool slept = false;  // the PC slept during the run, which ended for it
     // The task's status: the last try's.
     DWORD status() const { return count > 0 ? each[count - 1].status : 0; }
 };
@@ -47,11 +60,11 @@ class TryWorld {
 public:
     virtual void RunTool(CapturedRun* run) = 0;
     virtual void Pause(DWORD milliseconds) = 0;
-    virtual ULONGLONG Now() = 0;  // milliseconds, from any start
 
 protected:
     ~TryWorld() = default;
 };
 
-// Runs the tool once, then again as <pauses> say, keeping every try.
-void RunTries(TryWorld* world, const TryPauses& pauses, Tries* tries);
+// Runs the tool once, then again as <pauses> say, on <clock>'s time, keeping
+// every try.
+void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries);

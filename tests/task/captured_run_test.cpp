@@ -1,9 +1,10 @@
 // halvenor-fix.exe as the task's program runs it, with a program standing in
 // for it: with no console, the normal heap and no busy cursor; its output
-// and its debugger writes are caught, from its ANSI code page; a program that does not end within the limit is ended with
-// ERROR_TIMEOUT; exceptions other than the loader's breakpoint are passed on
-// to it; output beyond a pipe's size does not hold it up; a program that is
-// not there is said to be missing.
+// and its debugger writes are caught, from its ANSI code page; a program that
+// does not end within the limit is ended with 0x20000002, and the limit is
+// time awake, which a sleep does not use up; exceptions other than the
+// loader's breakpoint are passed on to it; output beyond a pipe's size does
+// not hold it up; a program that is not there is said to be missing.
 #include "captured_run.h"
 #include "tool_status.h"
 
@@ -42,7 +43,7 @@ TEST_P(CapturedRunTest, CatchesWhatItSaysAndHowItEnds)
     const std::wstring folder = program.substr(0, program.rfind(L'\\'));
     CapturedRun run;
     const ULONGLONG start = GetTickCount64();
-    RunCaptured(program.c_str(), folder.c_str(), c.limitMilliseconds, &run);
+    RunCaptured(program.c_str(), folder.c_str(), c.limitMilliseconds, SystemClock(), &run);
     const ULONGLONG took = GetTickCount64() - start;
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"PrintsAndTraces", "print", 30000, 3, false, L"TSSTATEM = 40\r\ncaf\u00e9\r\n", L"narrow trace\nwide trace\n",
              false},
-        Case{"StallsPastTheLimit", "stall", 1500, kToolEndedAfterLimit, true, L"stalling", L"stalling", false},
+        Case{"StallsPastTheLimit", "stall", 1500, kTaskEndedToolAtLimit, true, L"stalling", L"stalling", false},
         Case{"CrashIsPassedOn", "crash", 30000, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), false, L"", L"",
              false},
         Case{"ItsOwnBreakpointIsPassedOn", "breakpoint", 30000, static_cast<DWORD>(EXCEPTION_BREAKPOINT), false,
@@ -73,6 +74,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoDebugHeapNoBusyCursor", "how-started", 30000, 0, false,
              L"_NO_DEBUG_HEAP: 1\r\nbusy cursor: off\r\n", L"", false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A clock on which the PC sleeps through nine tenths of all time: time awake
+// goes at a tenth of the speed of Windows' own.
+class MostlyAsleepClock final : public Clock {
+public:
+    ULONGLONG AwakeMilliseconds() override { return start_ + Passed() / 10; }
+    ULONGLONG AsleepMilliseconds() override { return Passed() - Passed() / 10; }
+
+private:
+    ULONGLONG Passed() { return SystemClock().AwakeMilliseconds() - start_; }
+    const ULONGLONG start_ = SystemClock().AwakeMilliseconds();
+};
+
+// A try's limit is time awake: a tool that takes three seconds while the PC
+// sleeps through most of them is not ended at a limit of a second and a half.
+TEST(CapturedRunTest, ASleepDoesNotUseUpTheLimit)
+{
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "slow");
+    const std::wstring program = TestProgram();
+    MostlyAsleepClock clock;
+    CapturedRun run;
+    RunCaptured(program.c_str(), program.substr(0, program.rfind(L'\\')).c_str(), 1500, clock, &run);
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);
+    ASSERT_TRUE(run.started) << std::wstring(run.startFailure.Describe().c_str());
+    EXPECT_FALSE(run.endedAfterLimit) << "ended at its limit, counting time asleep";
+    EXPECT_EQ(0u, run.exitStatus) << std::hex << run.exitStatus;
+    EXPECT_NE(std::wstring::npos, std::wstring(run.output.c_str()).find(L"slow")) << run.output.c_str();
+}
 
 // The tool gets no console, not even the one this process has, so none can
 // show. Only a process with a console can tell: under Wine, one started from
@@ -87,7 +116,7 @@ TEST(CapturedRunTest, ToolGetsNoConsole)
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "how-started");
     const std::wstring program = TestProgram();
     CapturedRun run;
-    RunCaptured(program.c_str(), program.substr(0, program.rfind(L'\\')).c_str(), 30000, &run);
+    RunCaptured(program.c_str(), program.substr(0, program.rfind(L'\\')).c_str(), 30000, SystemClock(), &run);
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);
     EXPECT_NE(std::wstring::npos, std::wstring(run.output.c_str()).find(L"console: none\r\n")) << run.output.c_str();
 }
@@ -98,7 +127,7 @@ TEST(CapturedRunTest, MissingProgramIsNotStarted)
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"no-such-folder-for-the-tool";
     CapturedRun run;
-    RunCaptured((folder + L"\\halvenor-fix.exe").c_str(), folder.c_str(), 1000, &run);
+    RunCaptured((folder + L"\\halvenor-fix.exe").c_str(), folder.c_str(), 1000, SystemClock(), &run);
     EXPECT_FALSE(run.started);
     EXPECT_TRUE(run.startFailure.result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) ||
                 run.startFailure.result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||

@@ -5,14 +5,17 @@
 //   print       two lines, one with a letter outside ASCII in the ANSI code
 //               page, a narrow and a wide debugger write; exit status 3
 //   stall       a line and a debugger write, then sleeps for two minutes
+//   slow        a line, then three seconds, then exit status 0
 //   crash       writes through a null pointer
 //   breakpoint  a breakpoint of its own after the loader's
 //   flood       100,000 bytes of lines, more than a pipe holds
 //   how-started says whether it has a console, its _NO_DEBUG_HEAP, and
 //               whether its start asked for no busy cursor; exit status 0
 //   read-hold   opens the file HALVENOR_TEST_FILE for reading as an editor
-//               may, sharing only reading, says "held", and keeps it until
-//               the file HALVENOR_TEST_RELEASE is there (a minute at most)
+//               may, sharing only reading (or, with HALVENOR_TEST_SHARE=all,
+//               reading, writing and deletion, as a viewer that follows a
+//               log does), says "held", and keeps it until the file
+//               HALVENOR_TEST_RELEASE is there (three minutes at most)
 //   hold        takes the lock of the log HALVENOR_TEST_FILE as another run
 //               of the task's program would, says "held", keeps it for four
 //               seconds, adds a record of its own to the log and lets go
@@ -41,6 +44,12 @@ int main()
         fflush(stdout);
         OutputDebugStringA("stalling\n");
         Sleep(120 * 1000);
+        return 0;
+    }
+    if (strcmp(mode, "slow") == 0) {
+        printf("slow\n");
+        fflush(stdout);
+        Sleep(3000);
         return 0;
     }
     if (strcmp(mode, "crash") == 0) {
@@ -75,13 +84,17 @@ int main()
         wchar_t release[MAX_PATH] = L"";
         GetEnvironmentVariableW(L"HALVENOR_TEST_FILE", path, MAX_PATH);
         GetEnvironmentVariableW(L"HALVENOR_TEST_RELEASE", release, MAX_PATH);
-        const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char share[8] = "";
+        GetEnvironmentVariableA("HALVENOR_TEST_SHARE", share, sizeof share);
+        const DWORD sharing =
+            strcmp(share, "all") == 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+        const HANDLE file = CreateFileW(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return 2;
         }
         printf("held\n");
         fflush(stdout);
-        for (int i = 0; i < 1200 && GetFileAttributesW(release) == INVALID_FILE_ATTRIBUTES; ++i) {
+        for (int i = 0; i < 3600 && GetFileAttributesW(release) == INVALID_FILE_ATTRIBUTES; ++i) {
             Sleep(50);
         }
         CloseHandle(file);

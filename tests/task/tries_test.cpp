@@ -1,7 +1,11 @@
 // When the task's program tries again: the statuses of successive tries,
 // each taking its time, give the number of tries, the task's status and the
-// pauses asked for, on a clock of the test's own.
+// pauses asked for, on a clock of the test's own, which can sleep during a
+// try or a pause; and the longest run stays within its bound, and the
+// bound within the task's time limit.
 #include "tries.h"
+#include "run_bound.h"
+#include "task_definition.h"
 #include "tool_status.h"
 
 #include <gtest/gtest.h>
@@ -10,36 +14,61 @@
 
 namespace {
 
-// Tries end with <statuses> in turn, each <tryMilliseconds> long.
-class ScriptedWorld final : public TryWorld {
+// Tries end with <statuses> in turn, each <tryMilliseconds> long, or as long
+// as <durations> says. The PC sleeps for ten minutes during try number
+// <sleepInTry>, or pause number <sleepInPause> (1 for the first; 0: never):
+// time asleep jumps, time awake does not.
+class ScriptedWorld final : public TryWorld, public Clock {
 public:
-    ScriptedWorld(std::vector<DWORD> statuses, DWORD tryMilliseconds)
-        : statuses_(std::move(statuses)), tryMilliseconds_(tryMilliseconds)
+    ScriptedWorld(std::vector<DWORD> statuses, DWORD tryMilliseconds, int sleepInTry = 0, int sleepInPause = 0)
+        : statuses_(std::move(statuses)),
+          tryMilliseconds_(tryMilliseconds),
+          sleepInTry_(sleepInTry),
+          sleepInPause_(sleepInPause)
     {
+    }
+    ScriptedWorld(std::vector<DWORD> statuses, std::vector<DWORD> durations)
+        : ScriptedWorld(std::move(statuses), 0)
+    {
+        durations_ = std::move(durations);
     }
 
     void RunTool(CapturedRun* run) override
     {
         const DWORD status = next_ < statuses_.size() ? statuses_[next_] : 0;
+        now_ += next_ < durations_.size() ? durations_[next_] : tryMilliseconds_;
         ++next_;
         run->started = status != kTaskCouldNotStartTool;
         run->exitStatus = status;
-        now_ += tryMilliseconds_;
+        if (static_cast<int>(next_) == sleepInTry_) {
+            asleep_ += kTenMinutes;
+        }
     }
     void Pause(DWORD milliseconds) override
     {
         pauses.push_back(milliseconds);
         now_ += milliseconds;
+        if (static_cast<int>(pauses.size()) == sleepInPause_) {
+            asleep_ += kTenMinutes;
+        }
     }
-    ULONGLONG Now() override { return now_; }
+    ULONGLONG AwakeMilliseconds() override { return now_; }
+    // The counters' ticks make time asleep wobble by a few milliseconds.
+    ULONGLONG AsleepMilliseconds() override { return asleep_ + (now_ / 7) % 16; }
+    ULONGLONG Now() const { return now_; }
 
     std::vector<DWORD> pauses;
-    ULONGLONG now_ = 5000000;
 
 private:
+    static constexpr ULONGLONG kTenMinutes = 10 * 60 * 1000;
     std::vector<DWORD> statuses_;
+    std::vector<DWORD> durations_;
     DWORD tryMilliseconds_;
+    int sleepInTry_;
+    int sleepInPause_;
     size_t next_ = 0;
+    ULONGLONG now_ = 5000000;
+    ULONGLONG asleep_ = 700000;
 };
 
 constexpr DWORD kNotFound = 1;
@@ -56,6 +85,8 @@ struct Case {
     int tries;
     DWORD status;
     std::vector<DWORD> pauses;
+    int sleepInTry = 0;  // as ScriptedWorld takes them
+    int sleepInPause = 0;
 };
 
 class TriesTest : public testing::TestWithParam<Case> {};
@@ -63,11 +94,12 @@ class TriesTest : public testing::TestWithParam<Case> {};
 TEST_P(TriesTest, TriesAgainWhereAPersonWould)
 {
     const Case& c = GetParam();
-    ScriptedWorld world(c.statuses, c.tryMilliseconds);
+    ScriptedWorld world(c.statuses, c.tryMilliseconds, c.sleepInTry, c.sleepInPause);
     const ULONGLONG first = world.Now();
     Tries tries;
-    RunTries(&world, kPauses, &tries);
+    RunTries(&world, &world, kPauses, &tries);
     EXPECT_EQ(c.tries, tries.count);
+    EXPECT_EQ(c.sleepInTry != 0 || c.sleepInPause != 0, tries.slept);
     EXPECT_EQ(c.status, tries.status()) << std::hex << tries.status();
     EXPECT_EQ(c.pauses, world.pauses);
     // Each try knows when it began.
@@ -101,26 +133,39 @@ INSTANTIATE_TEST_SUITE_P(
         // No new try after these.
         Case{"CouldNotStart", {kTaskCouldNotStartTool, 0}, 0, 1, kTaskCouldNotStartTool, {}},
         Case{"Crashed", {kCrash, 0}, 1 * kS, 1, kCrash, {}},
-        Case{"EndedAtTheLimit", {kToolEndedAfterLimit, 0}, 60 * kS, 1, kToolEndedAfterLimit, {}}),
+        Case{"EndedAtTheLimit", {kTaskEndedToolAtLimit, 0}, 60 * kS, 1, kTaskEndedToolAtLimit, {}},
+        // A sleep ends the run when the try or the pause under way ends; the
+        // run after the wake takes over.
+        Case{"SleepDuringATry", std::vector<DWORD>(20, kNotFound), 1 * kS, 1, kNotFound, {}, 1, 0},
+        Case{"SleepDuringAPause", std::vector<DWORD>(20, kNotFound), 1 * kS, 2, kNotFound, {10 * kS, 10 * kS}, 0, 2},
+        Case{"SleepDuringTheFailurePause", {kFailed, 0}, 1 * kS, 1, kFailed, {5 * kS}, 0, 1},
+        Case{"SleepDuringTheLastTry", {kFailed, kFailed}, 1 * kS, 2, kFailed, {5 * kS}, 2, 0}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The longest run the shipped pauses allow, with each try as long as the
-// time limit lets it be: within the task's four minutes.
-TEST(TriesTest, TheLongestRunEndsWithinFourMinutes)
+// The longest run the shipped constants allow: a "not found" that ends just
+// before the window closes, a failure just inside the limit, and its one
+// more try ended at the limit, each as long as it can be. It takes the
+// bound of the tries to the millisecond but for the two it leaves, and the
+// whole run's bound leaves the task's time limit a tenth to spare.
+TEST(TriesTest, TheLongestRunIsItsBoundAndTheBoundIsWithinTheTasksLimit)
 {
-    constexpr DWORD kLimit = kToolTimeLimitSeconds * kS - 1;
-    // A "not found" that ends just before the window closes, then a failure
-    // and its one more try, each as long as the limit lets it be.
-    ScriptedWorld world({kNotFound, kFailed, kFailed, kFailed}, kLimit);
+    constexpr DWORD kLimit = kToolTimeLimitSeconds * kS;
+    constexpr DWORD kEnd = DebuggedProcess::kEndWaitMilliseconds;
+    ScriptedWorld world({kNotFound, kFailed, kTaskEndedToolAtLimit},
+                        {kShippedPauses.notFoundWindow - 1, kLimit - 1, kLimit + kEnd});
     const ULONGLONG first = world.Now();
     Tries tries;
-    RunTries(&world, kShippedPauses, &tries);
+    RunTries(&world, &world, kShippedPauses, &tries);
     EXPECT_EQ(3, tries.count);
-    EXPECT_LE(world.Now() - first, 195 * kS);
+    EXPECT_EQ(MostTriesMilliseconds(kShippedPauses, kLimit, kEnd) - 2, world.Now() - first);
+
+    constexpr ULONGLONG kTaskLimit = kExecutionTimeLimitMinutes * 60 * kS;
+    EXPECT_LE(kRunMostMilliseconds + kTaskLimit / 10, kTaskLimit) << "a run may take " << kRunMostMilliseconds << " ms";
+
     // Fast "not found" tries: as many as a minute holds.
     ScriptedWorld fast(std::vector<DWORD>(100, kNotFound), 0);
     Tries many;
-    RunTries(&fast, kShippedPauses, &many);
+    RunTries(&fast, &fast, kShippedPauses, &many);
     EXPECT_EQ(7, many.count);
 }
 
