@@ -16,16 +16,28 @@ inline constexpr DWORD kToolComFailed = 0xFFFFFFFF;  // -1: COM could not be ope
 // as a Windows error or as the tool's:
 // - when it cannot start halvenor-fix.exe at all;
 inline constexpr DWORD kTaskCouldNotStartTool = 0x20000001;
-// - when halvenor-fix.exe has not ended within the time limit: it ends
-//   halvenor-fix.exe with this status;
-inline constexpr DWORD kToolEndedAfterLimit = 0x20000002;
+// - when halvenor-fix.exe has not ended within kToolTimeLimitSeconds: it
+//   ends halvenor-fix.exe with this status, and ends with it too;
+inline constexpr DWORD kTaskEndedToolAtLimit = 0x20000002;
 inline constexpr DWORD kToolTimeLimitSeconds = 60;
 // - when it runs out of memory.
 inline constexpr DWORD kTaskOutOfMemory = 0x20000003;
 
-// What an exit status of halvenor-fix.exe means, in words.
+// Each status above is listed once, in tool_status.cpp, with its words and
+// what the owner is told; these read that list.
+
+// What an exit status of halvenor-fix.exe means, in words; any status it
+// never gives of its own is said to be so.
 Text DescribeToolStatus(DWORD exitStatus);
 
 // What an exit status of halvenor-fix-task.exe means, in words: its own
 // statuses, or halvenor-fix.exe's as DescribeToolStatus gives them.
 Text DescribeTaskStatus(DWORD exitStatus);
+
+// True for the statuses listed above, halvenor-fix.exe's and
+// halvenor-fix-task.exe's own.
+bool IsListedStatus(DWORD exitStatus);
+
+// What the owner is told when a run of the task ends with <exitStatus>, in
+// words a card owner understands; null for a fixed card.
+const wchar_t* NoticeWords(DWORD exitStatus);

@@ -1,5 +1,6 @@
 #include "owner_notice.h"
 
+#include "awake_clock.h"
 #include "tool_status.h"
 
 #include <shellapi.h>
@@ -12,21 +13,6 @@ constexpr UINT kCallbackMessage = WM_APP + 1;
 // The icon resource (see halvenor-fix-task.rc).
 constexpr WORD kIconResource = 1;
 
-// Set by the window when Windows says the balloon has gone.
-bool balloonGone = false;
-
-LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kCallbackMessage) {
-        // NOTIFYICON_VERSION_4: the event in the low word.
-        const UINT event = LOWORD(lParam);
-        if (event == NIN_BALLOONTIMEOUT || event == NIN_BALLOONUSERCLICK || event == NIN_BALLOONHIDE) {
-            balloonGone = true;
-        }
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 void Copy(wchar_t* to, size_t room, const Text& text)
 {
@@ -50,36 +36,34 @@ NOTIFYICONDATAW IconData(HWND window)
 
 bool NoticeFor(DWORD status, Notice* notice)
 {
-    const wchar_t* what = nullptr;
-    switch (status) {
-    case kToolFixed:
+    const wchar_t* what = NoticeWords(status);
+    if (what == nullptr) {
         return false;
-    case kToolNotFound:
-        what = L"The card was not found, though halvenor-fix tried for a minute. Is its driver installed?";
-        break;
-    case kToolTransferFailed:
-        what = L"A register read or write failed, twice.";
-        break;
-    case kToolComFailed:
-        what = L"halvenor-fix could not look for the card: Windows could not open COM for it.";
-        break;
-    case kTaskCouldNotStartTool:
-        what = L"halvenor-fix.exe could not be run.";
-        break;
-    case kToolEndedAfterLimit:
-        what = L"halvenor-fix.exe did not end within a minute, and was stopped.";
-        break;
-    case kTaskOutOfMemory:
-        what = L"halvenor-fix ran out of memory.";
-        break;
-    default:
-        what = L"halvenor-fix.exe did not end as it should.";
-        break;
     }
     notice->title = Text(L"Halvenor HD card not fixed");
     notice->text = Text(what);
     notice->text.Append(L"\nMore: halvenor-fix-setup.exe /status, or the log in %LOCALAPPDATA%\\halvenor-fix");
     return true;
+}
+
+// The window's messages reach the notice that created it, which the window
+// holds (GWLP_USERDATA) from its first message on.
+LRESULT CALLBACK TrayNotice::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* notice = reinterpret_cast<TrayNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (notice != nullptr && message == kCallbackMessage) {
+        // NOTIFYICON_VERSION_4: the event in the low word.
+        const UINT event = LOWORD(lParam);
+        if (event == NIN_BALLOONTIMEOUT || event == NIN_BALLOONUSERCLICK || event == NIN_BALLOONHIDE) {
+            notice->balloonGone_ = true;
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 TrayNotice::~TrayNotice()
@@ -91,12 +75,13 @@ bool TrayNotice::Show(const Notice& notice, StepFailure* failure)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = NoticeWindowProc;
+    windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kWindowClass;
     RegisterClassW(&windowClass);
     // A message-only window: the icon's owner, never seen.
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    balloonGone_ = false;
+    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     if (window_ == nullptr) {
         return failure->FailWin32(L"creating the notice's window", GetLastError());
     }
@@ -128,9 +113,10 @@ bool TrayNotice::Show(const Notice& notice, StepFailure* failure)
 
 void TrayNotice::WaitThenRemove(DWORD mostMilliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + mostMilliseconds;
-    while (shown_ && !balloonGone) {
-        const ULONGLONG now = GetTickCount64();
+    Clock& clock = SystemClock();
+    const ULONGLONG deadline = clock.AwakeMilliseconds() + mostMilliseconds;
+    while (shown_ && !balloonGone_) {
+        const ULONGLONG now = clock.AwakeMilliseconds();
         if (now >= deadline) {
             break;
         }

@@ -20,6 +20,12 @@ bool NoticeFor(DWORD status, Notice* notice);
 // The icon stays in the notification area while Windows shows the balloon,
 // and this long at the most: a balloon's toast goes with its icon.
 inline constexpr DWORD kNoticeMostMilliseconds = 20 * 1000;
+// Each Shell_NotifyIconW call waits this long at the most for the taskbar
+// to answer (its WM_COPYDATA goes with SendMessageTimeout, 4 seconds, as
+// public analyses of shell32 report), and a notice makes three: add, set
+// its version, delete.
+inline constexpr DWORD kNotifyCallMostMilliseconds = 4 * 1000;
+inline constexpr DWORD kNoticeCalls = 3;
 
 // One balloon in the notification area (Shell_NotifyIconW), from an icon of
 // this program's own and a message-only window, which shows nothing and
@@ -40,8 +46,10 @@ public:
     void WaitThenRemove(DWORD mostMilliseconds);
 
 private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Remove();
 
     HWND window_ = nullptr;
     bool shown_ = false;
+    bool balloonGone_ = false;  // Windows said the balloon has gone
 };

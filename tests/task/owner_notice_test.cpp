@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"TransferFailed", 3, L"A register read or write failed, twice."},
                     Case{"Com", 0xFFFFFFFF, L"could not look for the card: Windows could not open COM"},
                     Case{"CouldNotStart", kTaskCouldNotStartTool, L"halvenor-fix.exe could not be run."},
-                    Case{"EndedAtTheLimit", kToolEndedAfterLimit, L"did not end within a minute, and was stopped"},
+                    Case{"EndedAtTheLimit", kTaskEndedToolAtLimit, L"did not end within a minute, and was stopped"},
                     Case{"OutOfMemory", kTaskOutOfMemory, L"ran out of memory"},
                     Case{"Crashed", 0xC0000005, L"halvenor-fix.exe did not end as it should."}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
