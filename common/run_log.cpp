@@ -1,5 +1,6 @@
 #include "run_log.h"
 
+#include "awake_clock.h"
 #include "paths.h"
 
 #include <windows.h>
@@ -45,39 +46,64 @@ Text LogStep(const wchar_t* what, const Text& log)
     return step.Append(L" the log ").Append(log);
 }
 
-bool Retryable(DWORD error)
+// Another process has the file open or mapped in a way that keeps this
+// one out; it lets go in time.
+bool InUse(DWORD error)
 {
-    // Another run or a reader has it open or mapped; or it is being deleted.
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED ||
-           error == ERROR_USER_MAPPED_FILE;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
 }
 
-// Calls <attempt> until it succeeds, fails for another reason than
-// someone else having the file, or kLogWaitMilliseconds have passed.
-template <typename Attempt>
-bool WithWaiting(DWORD* error, Attempt attempt)
+// A rename over a file that a reader has open is refused as access denied,
+// whatever sharing the reader allowed.
+bool TargetInUse(DWORD error)
 {
-    const ULONGLONG deadline = GetTickCount64() + kLogWaitMilliseconds;
+    return InUse(error) || error == ERROR_ACCESS_DENIED;
+}
+
+// Calls <attempt> until it succeeds, fails with an error that <passing>
+// does not hold to be passing, or <milliseconds> of time awake have passed.
+template <typename Passing, typename Attempt>
+bool WithWaiting(DWORD milliseconds, DWORD* error, Passing passing, Attempt attempt)
+{
+    Clock& clock = SystemClock();
+    const ULONGLONG deadline = clock.AwakeMilliseconds() + milliseconds;
     for (;;) {
         if (attempt()) {
             return true;
         }
         *error = GetLastError();
-        if (!Retryable(*error) || GetTickCount64() >= deadline) {
+        if (!passing(*error) || clock.AwakeMilliseconds() >= deadline) {
             return false;
         }
         Sleep(50);
     }
 }
 
-HANDLE OpenWaiting(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags, DWORD* error)
+// Opens the newest log to read it: the waiting one, or the log. Not there
+// at all: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND.
+HANDLE OpenNewestLog(const Text& log, DWORD* error)
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    WithWaiting(error, [&] {
-        file = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
-        return file != INVALID_HANDLE_VALUE;
-    });
-    return file;
+    const Text paths[] = {WaitingLogPath(log), log};
+    for (const Text& path : paths) {
+        HANDLE file = INVALID_HANDLE_VALUE;
+        WithWaiting(kLogWaitMilliseconds, error, InUse, [&] {
+            file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return file != INVALID_HANDLE_VALUE;
+        });
+        if (file != INVALID_HANDLE_VALUE || (*error != ERROR_FILE_NOT_FOUND && *error != ERROR_PATH_NOT_FOUND)) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// One rename within the folder, on the disk before it returns, over
+// whatever has <to>'s name.
+bool Replace(const Text& from, const Text& to)
+{
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 // Reads the whole file, or its last kMostRead bytes.
@@ -172,6 +198,12 @@ Text NewLogPath(const Text& log)
     return path.Append(L".new");
 }
 
+Text WaitingLogPath(const Text& log)
+{
+    Text path(log);
+    return path.Append(L".waiting");
+}
+
 Text LogLockPath(const Text& log)
 {
     Text path(log);
@@ -179,25 +211,40 @@ Text LogLockPath(const Text& log)
 }
 
 bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
-                 size_t stopAfterBytes)
+                 const LogWriteHooks* hooks)
 {
+    const LogWriteHooks none;
+    if (hooks == nullptr) {
+        hooks = &none;
+    }
     if (!CreateDirectoryW(folder.c_str(), nullptr) && !FolderExists(folder)) {
         Text step(L"creating the folder ");
         return failure->FailWin32(step.Append(folder), GetLastError());
     }
     // One writer at a time: a second run waits here. The lock is shared with
-    // no one, and goes with its handle, however this process ends.
+    // no one, and goes with its handle, however this process ends. While
+    // the last holder's handle closes, the lock is being deleted, and
+    // opening it is refused as access denied.
+    const Text lockPath = LogLockPath(log);
     DWORD error = 0;
-    const HANDLE lock = OpenWaiting(LogLockPath(log), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, &error);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    const auto lockBusy = [&](DWORD failed) {
+        return InUse(failed) || (failed == ERROR_ACCESS_DENIED &&
+                                 (GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                                  GetLastError() == ERROR_ACCESS_DENIED));
+    };
+    WithWaiting(kLogWaitMilliseconds, &error, lockBusy, [&] {
+        lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return lock != INVALID_HANDLE_VALUE;
+    });
     if (lock == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(LogStep(L"waiting for another run to finish writing", log), error);
     }
-    // The log as it is; readers may have it open too.
+    // The newest log as it is; readers may have it open too.
     Bytes old;
-    const HANDLE current = OpenWaiting(log, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &error);
-    bool done = current != INVALID_HANDLE_VALUE || error == ERROR_FILE_NOT_FOUND;
+    const HANDLE current = OpenNewestLog(log, &error);
+    bool done = current != INVALID_HANDLE_VALUE || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     if (current != INVALID_HANDLE_VALUE) {
         done = ReadAll(current, &old, &error);
         CloseHandle(current);
@@ -209,8 +256,8 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
     Bytes composed;
     ComposeLog(old.data(), old.size(), record.data(), record.size(), &composed);
 
-    // The new log, whole and on the disk before it takes the log's place; a
-    // new log that an earlier run left is written over.
+    // The new log, whole and on the disk before it goes on; a new log that
+    // an earlier run left is written over.
     const Text newLog = NewLogPath(log);
     const HANDLE file =
         CreateFileW(newLog.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -218,13 +265,13 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
     if (!done) {
         error = GetLastError();
     } else {
-        const size_t size = composed.size() < stopAfterBytes ? composed.size() : stopAfterBytes;
+        const size_t size = composed.size() < hooks->stopAfterBytes ? composed.size() : hooks->stopAfterBytes;
         done = WriteAll(file, composed.data(), size, &error);
         if (done && size == composed.size() && !FlushFileBuffers(file)) {
             done = false;
             error = GetLastError();
         }
-        if (stopAfterBytes != kNeverStop) {
+        if (hooks->stopAfterBytes != kNeverStop) {
             // A crash here: Windows closes the handles, and nothing else runs.
             CloseHandle(file);
             CloseHandle(lock);
@@ -236,18 +283,32 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
         }
         CloseHandle(file);
     }
-    // One rename, on the disk before it returns. A reader that has the log
-    // open without sharing deletion, or mapped, holds it up for a while.
-    done = done && WithWaiting(&error, [&] {
-               return MoveFileExW(newLog.c_str(), log.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-                      FALSE;
-           });
+    if (done && hooks->beforeReplacing != nullptr) {
+        hooks->beforeReplacing(hooks->context);
+    }
+    // First it waits beside the log, in place of any that waited before:
+    // from here on the record is kept, whatever becomes of this run. Only
+    // /status, or someone looking, has the waiting log open, and briefly.
+    const Text waiting = WaitingLogPath(log);
+    done = done && WithWaiting(kLogWaitMilliseconds, &error, TargetInUse, [&] { return Replace(newLog, waiting); });
     if (!done) {
         DeleteFileW(newLog.c_str());
         CloseHandle(lock);
         return failure->FailWin32(LogStep(L"writing", log), error);
     }
+    if (hooks->stopWhileWaiting) {
+        CloseHandle(lock);
+        return failure->Fail(L"stopped on purpose with the new log beside the log", E_ABORT);
+    }
+    // Then it takes the log's place, in one rename: the log is either as it
+    // was, with the newest beside it, or the newest. A reader that keeps
+    // the log open holds that up, and for longer than a passing one the
+    // record waits for the next run.
+    done = WithWaiting(kLogReplaceWaitMilliseconds, &error, TargetInUse, [&] { return Replace(waiting, log); });
     CloseHandle(lock);
+    if (!done && !TargetInUse(error)) {
+        return failure->FailWin32(LogStep(L"putting the new log, which waits beside it, in place of", log), error);
+    }
     return true;
 }
 
@@ -255,8 +316,7 @@ bool ReadLastRecord(const Text& log, Text* record, StepFailure* failure)
 {
     *record = Text();
     DWORD error = 0;
-    const HANDLE file = OpenWaiting(log, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &error);
+    const HANDLE file = OpenNewestLog(log, &error);
     if (file == INVALID_HANDLE_VALUE) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return true;

@@ -16,13 +16,25 @@ inline constexpr wchar_t kLogFileName[] = L"halvenor-fix.log";
 // The log never grows past this: the oldest records go first, each whole.
 inline constexpr size_t kLogMostBytes = 64 * 1024;
 // A run waits this long at the most for another run to let go of the log,
-// and again for a reader to let it be replaced.
+// for a reader that keeps it from being read, and for one that keeps the
+// new log from being put beside it;
 inline constexpr DWORD kLogWaitMilliseconds = 10 * 1000;
+// and this long for a reader that keeps the log from being replaced: the
+// record is not lost then (see AppendToLog), so only a passing reader is
+// worth waiting for.
+inline constexpr DWORD kLogReplaceWaitMilliseconds = 2 * 1000;
+// All of a run's waits for the log, at the most.
+inline constexpr DWORD kLogMostWaitMilliseconds = 3 * kLogWaitMilliseconds + kLogReplaceWaitMilliseconds;
 
-// Beside the log while a run writes it, and gone when it is done:
-// - the new log, written whole and flushed before it replaces the log in one
-//   rename, so that the log is always either as it was or as it is now;
+// Beside the log:
+// - the new log while a run writes it, flushed whole before it goes on;
+//   what a run that died left here is never read, and the next run writes
+//   over it;
 Text NewLogPath(const Text& log);  // <log>.new
+// - the newest log, whole, when the log could not be replaced because a
+//   reader had it open; it takes the log's place at the next run that can,
+//   and while it is there it is the log that runs and /status read;
+Text WaitingLogPath(const Text& log);  // <log>.waiting
 // - the lock that keeps a second writer out: a file open to one run at a
 //   time and deleted when that run's handle closes, which Windows does for
 //   a run that dies too.
@@ -36,20 +48,33 @@ bool LocateLog(Text* folder, Text* log, StepFailure* failure);
 // that fit with <record> within kLogMostBytes, each whole, and <record>.
 void ComposeLog(const char* old, size_t oldSize, const char* record, size_t recordSize, Bytes* log);
 
-// Adds <record> to <log>, creating <folder> and the log when missing.
-// While another run writes the log, waits for it, up to
-// kLogWaitMilliseconds. Two runs never write it at once. A crash, a kill or
-// a power cut at any moment leaves the log as it was before or as it is
-// after, never in between; what such a run left beside the log, the next
-// one removes.
-//
-// <stopAfterBytes> is for tests: the run stops dead once it has written
-// that many bytes of the new log (or all of it and flushed it), with no
-// clean-up, as a crash would stop it.
+// For tests: where a writer stops dead, with no clean-up, as a crash would
+// stop it, or is held.
 inline constexpr size_t kNeverStop = static_cast<size_t>(-1);
-bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
-                 size_t stopAfterBytes = kNeverStop);
+struct LogWriteHooks {
+    // Once it has written this many bytes of the new log (or all of it, and
+    // flushed it).
+    size_t stopAfterBytes = kNeverStop;
+    // Once the new log waits beside the log, before it replaces the log.
+    bool stopWhileWaiting = false;
+    // Called with the lock held, once the new log is written and flushed,
+    // before anything is renamed.
+    void (*beforeReplacing)(void* context) = nullptr;
+    void* context = nullptr;
+};
 
-// The log's last record, without its blank line; empty when there is no log
-// or no record in it.
+// Adds <record> to the log (the waiting one, when there is one), creating
+// <folder> and the log when missing. While another run writes the log,
+// waits for it. Two runs never write it at once. A crash, a kill or a power
+// cut at any moment leaves the log and the waiting log as they were before
+// or as they are after, never in between; what such a run left beside the
+// log, the next one removes. When a reader keeps the log from being
+// replaced, the new log waits beside it and this still succeeds: the
+// record is kept. After a run that could replace the log, nothing else is
+// left beside it.
+bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
+                 const LogWriteHooks* hooks = nullptr);
+
+// The last record of the newest log, without its blank line; empty when
+// there is no log or no record in it.
 bool ReadLastRecord(const Text& log, Text* record, StepFailure* failure);

@@ -111,7 +111,8 @@ bool RemoveInstalledFiles(const Installation& installation, bool programsFolderT
         RemoveDirectoryW(installation.programsFolder.c_str());
     }
     // The log, and what a run that died while writing it left beside it.
-    const Text files[] = {installation.log, NewLogPath(installation.log), LogLockPath(installation.log)};
+    const Text files[] = {installation.log, NewLogPath(installation.log), WaitingLogPath(installation.log),
+                          LogLockPath(installation.log)};
     for (const Text& file : files) {
         if (!DeleteInFolder(file, installation.logFolder, remains, failure)) {
             return false;

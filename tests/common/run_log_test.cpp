@@ -2,9 +2,13 @@
 // grow past 64 KiB the oldest records go, each whole; the file is UTF-8
 // with a byte order mark. On real files: the folder and the log are made
 // when missing, the last record reads back, a second writer waits for the
-// first instead of writing between its bytes, a reader holding the log
-// costs no record, and a writer stopped dead at any byte leaves the log as
-// it was, with the next run's record whole and nothing else left behind.
+// first instead of writing between its bytes, even while the first is
+// between reading the log and replacing it; a reader holding the log, for a
+// moment or for good, costs no record; a writer stopped dead at any byte,
+// or with its log waiting beside the log, leaves the log as it was and
+// loses no record it had kept, with the next run's record whole and nothing
+// else left behind; and a file that cannot be opened for another reason
+// than someone else having it is not waited for.
 #include "run_log.h"
 #include "support/test_files.h"
 
@@ -90,20 +94,44 @@ protected:
     }
     void TearDown() override
     {
-        for (const wchar_t* suffix : {L"", L".new", L".lock"}) {
+        for (const wchar_t* suffix : {L"", L".new", L".waiting", L".lock"}) {
             DeleteFileW((log_ + suffix).c_str());
         }
+        RemoveDirectoryW(log_.c_str());
         RemoveDirectoryW(folder_.c_str());
     }
 
-    bool Append(const std::string& record, size_t stopAfterBytes = kNeverStop)
+    bool Append(const std::string& record, const LogWriteHooks* hooks = nullptr)
     {
         Bytes bytes;
         bytes.Append(record.data(), record.size());
         StepFailure failure;
-        const bool appended = AppendToLog(folder_.c_str(), log_.c_str(), bytes, &failure, stopAfterBytes);
-        EXPECT_TRUE(appended || stopAfterBytes != kNeverStop) << std::wstring(failure.Describe().c_str());
+        const bool appended = AppendToLog(folder_.c_str(), log_.c_str(), bytes, &failure, hooks);
+        EXPECT_TRUE(appended || hooks != nullptr) << std::wstring(failure.Describe().c_str());
         return appended;
+    }
+    bool AppendStoppingAfter(const std::string& record, size_t bytes)
+    {
+        LogWriteHooks hooks;
+        hooks.stopAfterBytes = bytes;
+        return Append(record, &hooks);
+    }
+
+    // The last record of the newest log, as /status reads it.
+    std::wstring LastRecord() const
+    {
+        Text last;
+        StepFailure failure;
+        EXPECT_TRUE(ReadLastRecord(log_.c_str(), &last, &failure)) << std::wstring(failure.Describe().c_str());
+        return last.c_str();
+    }
+
+    // A reader that has the log open, sharing reading, writing and
+    // deletion, as a viewer that follows the log does.
+    HANDLE OpenAsAViewer() const
+    {
+        return CreateFileW(log_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
     }
 
     // Holds the lock as another run writing the log does.
@@ -202,6 +230,96 @@ TEST_F(LogFileTest, AReaderHoldingTheLogCostsNoRecord)
     EXPECT_EQ(L"", Strays());
 }
 
+// A first writer held between reading the log and replacing it, as a slow
+// disk or a reader may hold it: a second writer waits for it, and then
+// both records stand, in order.
+TEST_F(LogFileTest, SecondWriterWaitsWhileTheFirstIsBetweenReadingAndReplacing)
+{
+    ASSERT_TRUE(Append(Record(1)));
+    struct Hold {
+        HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    } hold;
+    LogWriteHooks hooks;
+    hooks.context = &hold;
+    hooks.beforeReplacing = [](void* context) {
+        auto* held = static_cast<Hold*>(context);
+        SetEvent(held->reached);
+        WaitForSingleObject(held->release, 20 * 1000);
+    };
+    bool firstAppended = false;
+    std::thread first([&] { firstAppended = Append(Record(2), &hooks); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hold.reached, 20 * 1000)) << "the first writer never got there";
+    bool secondDone = false;
+    bool secondAppended = false;
+    std::thread second([&] {
+        secondAppended = Append(Record(3));
+        secondDone = true;
+    });
+    Sleep(1000);
+    EXPECT_FALSE(secondDone) << "the second writer did not wait for the first";
+    EXPECT_EQ(kBom + Record(1), Content()) << "the log changed while the first writer was held";
+    SetEvent(hold.release);
+    first.join();
+    second.join();
+    CloseHandle(hold.reached);
+    CloseHandle(hold.release);
+    EXPECT_TRUE(firstAppended);
+    EXPECT_TRUE(secondAppended);
+    EXPECT_EQ(kBom + Records(1, 3), Content()) << "a record was lost";
+    EXPECT_EQ(L"", Strays());
+}
+
+// A viewer keeps the log open through a run and after it: the run's record
+// waits beside the log, where /status reads it, and the next run after the
+// viewer lets go puts every record in the log.
+TEST_F(LogFileTest, AReaderThatKeepsTheLogCostsNoRecord)
+{
+    ASSERT_TRUE(Append(Record(1)));
+    const HANDLE viewer = OpenAsAViewer();
+    ASSERT_NE(INVALID_HANDLE_VALUE, viewer);
+    EXPECT_TRUE(Append(Record(2))) << "the run's record was given up";
+    EXPECT_EQ(kBom + Record(1), Content()) << "the log was replaced under its reader";
+    EXPECT_EQ(L"halvenor-fix.log.waiting ", Strays());
+    EXPECT_NE(std::wstring::npos, LastRecord().find(L"run 0002")) << "/status does not see the run: " << LastRecord();
+    EXPECT_TRUE(Append(Record(3)));
+    EXPECT_NE(std::wstring::npos, LastRecord().find(L"run 0003")) << LastRecord();
+    CloseHandle(viewer);
+    ASSERT_TRUE(Append(Record(4)));
+    EXPECT_EQ(kBom + Records(1, 4), Content());
+    EXPECT_EQ(L"", Strays());
+}
+
+// A run that dies once its new log waits beside the log, whatever holds the
+// log up: the log is as it was, the record is kept, and the next run has it.
+TEST_F(LogFileTest, ARunStoppedWhileItsLogWaitsKeepsItsRecord)
+{
+    ASSERT_TRUE(Append(Record(1)));
+    LogWriteHooks hooks;
+    hooks.stopWhileWaiting = true;
+    ASSERT_FALSE(Append(Record(2), &hooks));
+    EXPECT_EQ(kBom + Record(1), Content());
+    EXPECT_NE(std::wstring::npos, LastRecord().find(L"run 0002")) << LastRecord();
+    ASSERT_TRUE(Append(Record(3)));
+    EXPECT_EQ(kBom + Records(1, 3), Content());
+    EXPECT_EQ(L"", Strays());
+}
+
+// Access denied to the log for a reason that does not pass (here a folder
+// has its name) fails at once: no wait that could not end well.
+TEST_F(LogFileTest, AnErrorThatDoesNotPassIsNotWaitedFor)
+{
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(log_.c_str(), nullptr));
+    Bytes record;
+    record.Append("x\r\n", 3);
+    StepFailure failure;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(AppendToLog(folder_.c_str(), log_.c_str(), record, &failure));
+    EXPECT_LT(GetTickCount64() - start, 1000u) << "waited for an error that does not pass";
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), failure.result) << std::hex << failure.result;
+}
+
 struct StopCase {
     const char* name;
     int records;  // in the log before the stopped run
@@ -222,7 +340,7 @@ TEST_P(StoppedWriterTest, LeavesTheLogAsItWasAndTheNextRecordWhole)
     const std::string stopped = Record(900, 300);
     const size_t whole = Compose(old, stopped).size();
     const size_t stopAfter = c.stopAfter == kNeverStop ? whole - 1 : c.stopAfter < whole ? c.stopAfter : whole;
-    ASSERT_FALSE(Append(stopped, stopAfter));
+    ASSERT_FALSE(AppendStoppingAfter(stopped, stopAfter));
     EXPECT_TRUE((c.records == 0 ? "<missing>" : old) == Content()) << "the stopped run changed the log";
     EXPECT_EQ(std::wstring::npos, Strays().find(L".lock")) << "the stopped run's lock outlived it";
 
