@@ -14,8 +14,18 @@ Text DescribeLastRunResult(DWORD result);
 // True when the Task Scheduler's last run of the task came after the log's
 // last record began (<lastRecord>, as ReadLastRecord gives it; empty when
 // the log has none): that run left no record. Not so while it is still
-// running, nor when the Task Scheduler does not say when it ran.
+// running, nor when the Task Scheduler does not say when it ran, nor when
+// its result says the task's program did not run (a refused start).
 bool LastRunLeftNoRecord(const TaskState& state, const Text& lastRecord);
+
+// /status's lines for the task's last run and its result, and whether that
+// run left no record.
+Text DescribeLastRun(const TaskState& state, const Text& lastRecord);
+
+// /status's lines for the log's records, given the task's state (null: no
+// task). They never say the task has not run unless the Task Scheduler
+// says so.
+Text DescribeLogRecords(const TaskState* state, const Text& lastRecord);
 
 // Task Scheduler's own result for a task that is running now.
 inline constexpr DWORD kTaskRunningNow = 0x00041301;  // SCHED_S_TASK_RUNNING

@@ -11,35 +11,6 @@
 #include "uninstall_entry.h"
 #include "version.h"
 
-namespace {
-
-constexpr wchar_t kNotKnown[] = L"not known: the Task Scheduler does not say";
-
-Text LastRun(const TaskState& state)
-{
-    if (state.neverRun) {
-        return Text(L"none yet");
-    }
-    if (!state.lastRunKnown) {
-        return Text(kNotKnown);
-    }
-    Text text = FormatDateTime(state.lastRun);
-    return text.Append(L", local time");
-}
-
-Text LastResult(const TaskState& state)
-{
-    if (state.neverRun) {
-        return Text(L"none yet");
-    }
-    if (!state.lastResultKnown) {
-        return Text(kNotKnown);
-    }
-    return DescribeLastRunResult(state.lastResult);
-}
-
-}  // namespace
-
 int Status()
 {
     Installation installation;
@@ -86,14 +57,8 @@ int Status()
     if (taskExists) {
         text.Append(L": registered, ")
             .Append(task.enabled ? L"enabled" : L"disabled")
-            .Append(L"\n  Last run: ")
-            .Append(LastRun(task))
-            .Append(L"\n  Last result: ")
-            .Append(LastResult(task));
-        if (LastRunLeftNoRecord(task, lastRecord)) {
-            text.Append(L"\n  That run left no record in the log: it could not write it, or it was ended before "
-                        L"it could.\n  The log's last record, if any, is from an earlier run.");
-        }
+            .Append(L"\n")
+            .Append(DescribeLastRun(task, lastRecord));
     } else {
         text.Append(L": not registered");
     }
@@ -102,12 +67,7 @@ int Status()
                                   : L"\n\nNotifications: off. A run that does not fix the card does not tell you\n"
                                     L"  (halvenor-fix-setup.exe /notify on turns them on).");
     text.Append(L"\n\nThe log: ").Append(installation.log).Append(L"\n");
-    if (lastRecord.empty()) {
-        text.Append(L"  It holds no record yet: the task has not run since it was set up.\n");
-    } else {
-        text.Append(L"  Its last record:\n");
-        AppendEachLine(&text, lastRecord, L"    ", L"\n");
-    }
+    text.Append(DescribeLogRecords(taskExists ? &task : nullptr, lastRecord));
     Print(text);
     return setUp ? kExitDone : kExitNotSetUp;
 }

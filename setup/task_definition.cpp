@@ -60,6 +60,12 @@ Text WakeEventQuery()
         L"</Query></QueryList>");
 }
 
+// A start while a run is under way waits for it (Queue) rather than being
+// dropped (IgnoreNew): the run after a wake must come, and a run that the
+// sleep cut short ends soon; stopping it (StopExisting) could stop the tool
+// between a register's read and its write, and two at once (Parallel) would
+// run two tools on the card's bus.
+//
 // Element order follows the format's sequences: a trigger's Enabled comes
 // before the trigger's own elements (a logon trigger's UserId, then its
 // Delay; an event trigger's Subscription, then its Delay), an Exec's Command
@@ -101,7 +107,7 @@ Text BuildTaskDefinition(const TaskInputs& inputs)
                L"    </Principal>\n"
                L"  </Principals>\n"
                L"  <Settings>\n"
-               L"    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
+               L"    <MultipleInstancesPolicy>Queue</MultipleInstancesPolicy>\n"
                L"    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
                L"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
                L"    <AllowHardTerminate>true</AllowHardTerminate>\n"

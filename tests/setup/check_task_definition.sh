@@ -57,7 +57,7 @@ Task/Triggers/EventTrigger/Delay|PT30S
 Task/Principals/Principal/UserId|$sid
 Task/Principals/Principal/LogonType|InteractiveToken
 Task/Principals/Principal/RunLevel|LeastPrivilege
-Task/Settings/MultipleInstancesPolicy|IgnoreNew
+Task/Settings/MultipleInstancesPolicy|Queue
 Task/Settings/DisallowStartIfOnBatteries|false
 Task/Settings/StopIfGoingOnBatteries|false
 Task/Settings/ExecutionTimeLimit|PT5M

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"OldTimeout", 1460, L"0x000005B4: a result halvenor-fix does not know"},
         ResultCase{"Two", 2, L"0x00000002: a result halvenor-fix does not know"},
         ResultCase{"ProgramMissing", 0x80070002, L"0x80070002: a result halvenor-fix does not know"},
-        ResultCase{"Crash", 0xC0000005, L"0xC0000005: a result halvenor-fix does not know"}),
+        ResultCase{"Crash", 0xC0000005, L"0xC0000005: a result halvenor-fix does not know"},
+        ResultCase{"EndedAtSignOut", 0xC000013A,
+                   L"0xC000013A (STATUS_CONTROL_C_EXIT): the last run was ended from outside before it was done, as "
+                   L"Windows ends a task's program when you sign out"},
+        ResultCase{"Refused", 0x800710E0,
+                   L"0x800710E0 (ERROR_REQUEST_REFUSED): the Task Scheduler refused to start it"}),
     [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 // <seconds> after <base>.
@@ -115,8 +121,80 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"ALaterRunWithout", true, 1, 120, true, true},
                     RecordCase{"ARunAndNoLogAtAll", true, 0, 0, false, true},
                     RecordCase{"StillRunning", true, 0x00041301, 120, true, false},
-                    RecordCase{"TimeNotKnown", false, 0, 120, true, false}),
+                    RecordCase{"TimeNotKnown", false, 0, 120, true, false},
+                    // A start the Task Scheduler refused ran nothing that
+                    // could have left a record, whenever it is dated.
+                    RecordCase{"ARefusedStart", true, 0x800710E0, 120, true, false},
+                    RecordCase{"AStartWhileOneRan", true, 0x8004131F, 120, true, false},
+                    RecordCase{"ARefusedFirstStart", true, 0x800710E0, 0, false, false},
+                    // Ended at sign-out, or crashed: it ran.
+                    RecordCase{"EndedAtSignOut", true, 0xC000013A, 120, true, true},
+                    RecordCase{"Crashed", true, 0xC0000005, 120, true, true}),
     [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+
+// /status's lines for the task and the log, taken together, never say two
+// things that cannot both be true: "has not run" only where the Task
+// Scheduler says so, and never beside "left no record".
+struct StatusCase {
+    const char* name;
+    bool neverRun;
+    bool lastRunKnown;
+    DWORD lastResult;
+    bool record;
+    std::vector<const wchar_t*> says;
+    std::vector<const wchar_t*> never;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StatusWordsTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusWordsTest, SayNothingThatContradicts)
+{
+    const StatusCase& c = GetParam();
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    TaskState state;
+    state.neverRun = c.neverRun;
+    state.lastRunKnown = c.lastRunKnown;
+    state.lastRun = LocalAt(now, 120);
+    state.lastResultKnown = c.lastRunKnown;
+    state.lastResult = c.lastResult;
+    const Text record = c.record ? HeaderAt(now, 0) : Text();
+    Text words = DescribeLastRun(state, record);
+    words.Append(L"\n").Append(DescribeLogRecords(&state, record));
+    const std::wstring text = words.c_str();
+    for (const wchar_t* said : c.says) {
+        EXPECT_NE(std::wstring::npos, text.find(said)) << "does not say '" << said << "':\n" << text;
+    }
+    for (const wchar_t* unsaid : c.never) {
+        EXPECT_EQ(std::wstring::npos, text.find(unsaid)) << "says '" << unsaid << "':\n" << text;
+    }
+}
+
+constexpr const wchar_t* kHasNotRun = L"has not run";
+constexpr const wchar_t* kLeftNoRecord = L"left no record";
+constexpr const wchar_t* kEarlierRecord = L"The log's last record is from an earlier run.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StatusWordsTest,
+    testing::Values(
+        StatusCase{"NeverRun", true, false, 0x00041303, false,
+                   {L"Last run: none yet", L"It holds no record yet: the task has not run since it was set up."},
+                   {kLeftNoRecord}},
+        StatusCase{"ARunReportedAndNoRecord", false, true, 1, false,
+                   {L"That run left no record in the log", L"It holds no record yet."},
+                   {kHasNotRun, kEarlierRecord}},
+        StatusCase{"ARunReportedAfterTheLastRecord", false, true, 1, true,
+                   {L"That run left no record in the log", kEarlierRecord, L"Its last record:"}, {kHasNotRun}},
+        StatusCase{"ARefusedStartAndNoRecord", false, true, 0x800710E0, false,
+                   {L"refused to start it", L"It holds no record yet."}, {kHasNotRun, kLeftNoRecord}},
+        StatusCase{"NothingKnownAndNoRecord", false, false, 0, false, {L"not known", L"It holds no record yet."},
+                   {kHasNotRun, kLeftNoRecord}}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 TEST(TimeTextTest, ReadsBackWhatItWrites)
 {
