@@ -2,8 +2,10 @@
 // as Settings > Apps starts an entry's UninstallString: CreateProcess with
 // the line exactly as written, quotes and all, in the given folder. Waits
 // for it and ends with its exit status; where HALVENOR_STATUS_FILE names a
-// file, writes the whole status there too, in decimal, since a process's
-// status reaches a Unix shell as its low eight bits only.
+// file, writes "started" there first, so that a test can tell Wine's failure
+// to start this program from the program's own, and then the whole status,
+// in decimal, since a process's status reaches a Unix shell as its low eight
+// bits only.
 //
 //   run-command-line.exe <command line> <working folder>
 #include <windows.h>
@@ -11,8 +13,24 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+void WriteStatusFile(const wchar_t* text)
+{
+    wchar_t statusFile[MAX_PATH] = L"";
+    if (GetEnvironmentVariableW(L"HALVENOR_STATUS_FILE", statusFile, MAX_PATH) > 0) {
+        if (FILE* file = _wfopen(statusFile, L"w")) {
+            fwprintf(file, L"%ls\n", text);
+            fclose(file);
+        }
+    }
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv)
 {
+    WriteStatusFile(L"started");
     if (argc != 3) {
         fwprintf(stderr, L"usage: run-command-line.exe <command line> <working folder>\n");
         return 2;
@@ -30,13 +48,9 @@ int wmain(int argc, wchar_t** argv)
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 2;
     GetExitCodeProcess(process.hProcess, &status);
-    wchar_t statusFile[MAX_PATH] = L"";
-    if (GetEnvironmentVariableW(L"HALVENOR_STATUS_FILE", statusFile, MAX_PATH) > 0) {
-        if (FILE* file = _wfopen(statusFile, L"w")) {
-            fprintf(file, "%lu\n", status);
-            fclose(file);
-        }
-    }
+    wchar_t decimal[16];
+    swprintf(decimal, 16, L"%lu", status);
+    WriteStatusFile(decimal);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(status);

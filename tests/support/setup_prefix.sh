@@ -17,14 +17,48 @@ export LC_ALL=C.UTF-8
 # The prefix's own display, which prepare_prefix.sh started.
 [ -s "$dir/display" ] && export DISPLAY=:$(tr -d '\n' <"$dir/display")
 wine() { "$dir/wine-run" "$@"; }
-unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-windows_value() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
-# A string or DWORD value, read through reg export: reg query prints through
-# a code page that cannot hold every letter. A DWORD reads as 0x<hex>.
-reg_value() { # <key> <name>
+
+# What the tests ask Wine (a path, a value) is checked: Wine always has an
+# answer, so none means Wine failed, as its start sometimes does. The
+# question is asked once more, as the test runner repeats a start that
+# failed; with no answer again the test stops there, saying that Wine did
+# not answer, before any check of the product reads an empty answer.
+trap 'echo "FAIL: Wine did not answer $(cat "$out/wine-silent" 2>/dev/null), twice: Wine failed, not the product"; exit 1' USR1
+wine_answer() { # <question> <command...>
+    local question=$1 answer attempt
+    shift
+    for attempt in 1 2; do
+        answer=$("$@")
+        if [ -n "$answer" ]; then
+            printf '%s\n' "$answer"
+            return 0
+        fi
+        [ "$attempt" = 2 ] || echo "retried: Wine did not answer $question" >&2
+    done
+    printf '%s' "$question" >"$out/wine-silent"
+    kill -USR1 $$
+    return 1
+}
+ask_winepath() { wine winepath "$1" "$2" 2>/dev/null | tr -d '\r'; }
+ask_echo() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { wine_answer "winepath -u '$1'" ask_winepath -u "$1"; }
+windows_path() { wine_answer "winepath -w '$1'" ask_winepath -w "$1"; }
+windows_value() { wine_answer "cmd /c echo '$1'" ask_echo "$1"; }
+# Exports <key> to $out/export.reg; says "missing" for a key that is not
+# there, which reg says in its own words, and nothing when Wine failed.
+ask_export() { # <key>
     rm -f "$out/export.reg"
-    wine reg export "$1" "$(windows_path "$out/export.reg")" /y >/dev/null 2>&1 || return 0
+    if wine reg export "$1" "$(windows_path "$out/export.reg")" /y >/dev/null 2>"$out/export.err"; then
+        [ -s "$out/export.reg" ] && echo exported
+    elif grep -q 'Unable to find' "$out/export.err"; then
+        echo missing
+    fi
+}
+# A string or DWORD value, read through reg export: reg query prints through
+# a code page that cannot hold every letter. A DWORD reads as 0x<hex>; a
+# value or key that is not there, as nothing.
+reg_value() { # <key> <name>
+    [ "$(wine_answer "reg export '$1'" ask_export "$1")" = exported ] || return 0
     iconv -f UTF-16 -t UTF-8 "$out/export.reg" | tr -d '\r' | while IFS= read -r line; do
         case $line in
         "\"$2\"=dword:"*) printf '0x%x\n' "$((16#${line#*=dword:}))" ;;
@@ -90,14 +124,24 @@ run_setup() { # <Windows folder> <arguments...>
 }
 
 # Starts <command line> as Task Scheduler and Settings start theirs; its
-# whole exit status, in decimal, is left in $status.
+# whole exit status, in decimal, is left in $status. run-command-line.exe
+# writes "started" to the status file as the first thing its own code does:
+# without it, Wine ended the process before, and the run is made once more.
 run_command_line() { # <command line> <Windows working folder>
-    rm -f "$out/status"
-    (cd "$build" && HALVENOR_STATUS_FILE="Z:${out//\//\\}\\status" wine run-command-line.exe "$1" "$2") \
-        </dev/null >"$out/stdout" 2>"$out/stderr"
-    status=$?
-    [ -s "$out/status" ] && status=$(tr -d '\r\n' <"$out/status")
-    return 0
+    local attempt
+    for attempt in 1 2; do
+        rm -f "$out/status"
+        (cd "$build" && HALVENOR_STATUS_FILE="Z:${out//\//\\}\\status" wine run-command-line.exe "$1" "$2") \
+            </dev/null >"$out/stdout" 2>"$out/stderr"
+        status=$?
+        if [ -s "$out/status" ]; then
+            status=$(tr -d '\r\n' <"$out/status")
+            return 0
+        fi
+        [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before run-command-line.exe started"
+    done
+    fail "the Wine process ended (status $status) before run-command-line.exe started, twice: Wine failed, not the product"
+    finish
 }
 
 expect_status() { [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"; }

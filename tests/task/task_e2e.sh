@@ -19,9 +19,15 @@
 #                     ASCII
 #   time_limit        a tool that never ends is ended at the shipped limit,
 #                     with no new try
-#   killed_writing    a run killed while it writes the log, held up by a
-#                     reader: the log as it was, then the next run's record
-#                     whole and nothing else left in the log's folder
+#   killed_writing    a run killed while a reader holds up its log, which
+#                     waits beside the log: the log as it was, the killed
+#                     run's record kept, then the next run's record whole
+#                     and nothing else left in the log's folder; only the
+#                     test's own run is killed
+#   reader_holds      a reader that shares everything keeps the log open
+#                     through a failing run: /status shows that run, and
+#                     after the next run all three records stand in order,
+#                     with nothing stray
 #   notify_failing_read  a failing read with a notification area: one
 #                     notification with its texts, its icon removed before
 #                     the program ends
@@ -298,8 +304,8 @@ killed_writing)
     run_task
     run_task
     cp "$log_unix" "$out/before.log"
-    # A reader holds the log, so the next run's new log waits beside it;
-    # then that run is killed.
+    # A reader holds the log, so the next run's new log waits beside it
+    # while the run waits for the reader; then that run is killed.
     release=$out/release
     rm -f "$release"
     (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_FILE="$log" \
@@ -307,28 +313,66 @@ killed_writing)
     reader=$!
     for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
     grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
-    (cd "$build" && wine run-command-line.exe "$command" "$working") </dev/null >"$out/killed" 2>&1 &
+    # In a process group of its own, which the Windows processes it starts
+    # keep: only this run is killed, never another tree's or anyone's.
+    setsid bash -c 'cd "$1" && exec "$2/wine-run" run-command-line.exe "$3" "$4"' run \
+        "$build" "$dir" "$command" "$working" </dev/null >"$out/killed" 2>&1 &
     killed=$!
-    for _ in $(seq 200); do [ -e "$log_unix.new" ] && break; sleep 0.1; done
-    [ -e "$log_unix.new" ] || fail "the run did not come to write its new log"
-    sleep 0.5
-    pkill -KILL -f 'halvenor-fix-task\.exe' || fail "no run of halvenor-fix-task.exe to kill"
+    for _ in $(seq 400); do [ -e "$log_unix.waiting" ] && break; sleep 0.05; done
+    [ -e "$log_unix.waiting" ] || fail "the run did not come to put its new log beside the log"
+    group=$(ps -o pgid= -p "$killed" | tr -d ' ')
+    victim=$(pgrep -g "$group" -f 'halvenor-fix-task\.exe')
+    [ -n "$victim" ] || fail "the run's halvenor-fix-task.exe was gone before it could be killed"
+    [ -z "$victim" ] || kill -KILL $victim
     wait "$killed" 2>/dev/null
     touch "$release"
     wait "$reader"
     cmp -s "$log_unix" "$out/before.log" || fail "the killed run changed the log"
+    run_setup "$download" /status
+    expect_output "/status after a killed run" "Its last record:" "      Result: 0 (0x00000000), the last try's, after 1 try."
     reset_card
     run_task
     expect_status 0 "the run after a killed one"
-    [ "$(record_count)" = 3 ] || fail "after a killed run the log holds $(record_count) records, expected 3"
+    [ "$(record_count)" = 4 ] || fail "after a killed run the log holds $(record_count) records, expected 4, the killed run's kept"
     cmp -s -n "$(stat -c %s "$out/before.log")" "$log_unix" "$out/before.log" ||
         fail "the earlier records are not as they were"
     expect_whole_records "after a killed run"
     expect_record "the run after a killed one" "${OK_LINES[@]}"
     strays=$(cd "$log_folder_unix" && ls -A | grep -vx 'halvenor-fix.log')
     [ -z "$strays" ] || fail "left beside the log: $strays"
+    ;;
+reader_holds)
+    set_up
+    run_task
+    # A viewer that follows the log keeps it open, sharing reading, writing
+    # and deletion, through a failing run and for a while after it.
+    release=$out/release
+    rm -f "$release"
+    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=all HALVENOR_TEST_FILE="$log" \
+        HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/reader" 2>&1 &
+    reader=$!
+    for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
+    grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
+    reset_card
+    set_fault FailRead 0xF575
+    run_task
+    expect_status 3 "a failing read while a reader holds the log"
+    [ "$(record_count)" = 1 ] || fail "the log was replaced under its reader"
+    sleep 3
     run_setup "$download" /status
-    expect_output "/status after a killed run" "Its last record:" "        TSSYNC = 1A"
+    expect_output "/status while a reader holds the log" "Its last record:" "        I2C operation failed !" \
+        "      Result: 3 (0x00000003), the last try's, after 2 tries."
+    touch "$release"
+    wait "$reader"
+    reset_card
+    run_task
+    expect_status 0 "the run after the reader let go"
+    [ "$(record_count)" = 3 ] || fail "after the reader let go the log holds $(record_count) records, expected 3"
+    [ "$(log_text | grep -o '^  Result: [0-9]*' | tr -d ' ' | tr '\n' ' ')" = "Result:0 Result:3 Result:0 " ] ||
+        fail "the records are not the three runs in order: $(log_text | grep '^  Result')"
+    expect_whole_records "after a reader held the log"
+    strays=$(cd "$log_folder_unix" && ls -A | grep -vx 'halvenor-fix.log')
+    [ -z "$strays" ] || fail "left beside the log: $strays"
     ;;
 log_bound)
     set_up
