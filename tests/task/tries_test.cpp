@@ -7,8 +7,11 @@
 #include "run_bound.h"
 #include "task_definition.h"
 #include "tool_status.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <vector>
 
@@ -167,6 +170,18 @@ TEST(TriesTest, TheLongestRunIsItsBoundAndTheBoundIsWithinTheTasksLimit)
     Tries many;
     RunTries(&fast, &fast, kShippedPauses, &many);
     EXPECT_EQ(7, many.count);
+}
+
+// README.txt and the task program's page state the bound in seconds, the
+// figure the constants give, so that no text goes on promising another.
+TEST(TriesTest, TheTextsStateTheBound)
+{
+    const std::string figure = std::to_string(kRunMostMilliseconds / 1000) + " seconds";
+    for (const char* text : {"/packaging/README.txt", "/docs/task-program.md"}) {
+        const std::string path = std::string(HALVENOR_SOURCE_DIR) + text;
+        const std::string content = ReadTestFile(std::wstring(path.begin(), path.end()));
+        EXPECT_NE(std::string::npos, content.find(figure)) << path << " does not say a run ends within " << figure;
+    }
 }
 
 }  // namespace
