@@ -90,6 +90,18 @@ Text HeaderAt(const FILETIME& base, long long seconds)
     return header.Append(L"  halvenor-fix-task 1.2.0\r\n  Try 1, at +0 s:");
 }
 
+// The Task Scheduler's state of a task that last ran <lastRunAt> seconds
+// after <base>, with <lastResult>; neither known without <known>.
+TaskState StateOfARun(const FILETIME& base, bool known, long long lastRunAt, DWORD lastResult)
+{
+    TaskState state;
+    state.lastRunKnown = known;
+    state.lastRun = LocalAt(base, lastRunAt);
+    state.lastResultKnown = known;
+    state.lastResult = lastResult;
+    return state;
+}
+
 struct RecordCase {
     const char* name;
     bool lastRunKnown;
@@ -106,11 +118,7 @@ TEST_P(LastRunRecordTest, ComparesTheRunWithTheLastRecord)
     const RecordCase& c = GetParam();
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    TaskState state;
-    state.lastRunKnown = c.lastRunKnown;
-    state.lastRun = LocalAt(now, c.lastRunAt);
-    state.lastResultKnown = true;
-    state.lastResult = c.lastResult;
+    const TaskState state = StateOfARun(now, c.lastRunKnown, c.lastRunAt, c.lastResult);
     EXPECT_EQ(c.leftNoRecord, LastRunLeftNoRecord(state, c.record ? HeaderAt(now, 0) : Text()));
 }
 
@@ -157,12 +165,8 @@ TEST_P(StatusWordsTest, SayNothingThatContradicts)
     const StatusCase& c = GetParam();
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    TaskState state;
+    TaskState state = StateOfARun(now, c.lastRunKnown, 120, c.lastResult);
     state.neverRun = c.neverRun;
-    state.lastRunKnown = c.lastRunKnown;
-    state.lastRun = LocalAt(now, 120);
-    state.lastResultKnown = c.lastRunKnown;
-    state.lastResult = c.lastResult;
     const Text record = c.record ? HeaderAt(now, 0) : Text();
     Text words = DescribeLastRun(state, record);
     words.Append(L"\n").Append(DescribeLogRecords(&state, record));
