@@ -233,7 +233,7 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
                                  (GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
                                   GetLastError() == ERROR_ACCESS_DENIED));
     };
-    WithWaiting(kLogWaitMilliseconds, &error, lockBusy, [&] {
+    WithWaiting(kLogLockWaitMilliseconds, &error, lockBusy, [&] {
         lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         return lock != INVALID_HANDLE_VALUE;

@@ -15,16 +15,22 @@ inline constexpr wchar_t kLogFolderName[] = L"halvenor-fix";
 inline constexpr wchar_t kLogFileName[] = L"halvenor-fix.log";
 // The log never grows past this: the oldest records go first, each whole.
 inline constexpr size_t kLogMostBytes = 64 * 1024;
-// A run waits this long at the most for another run to let go of the log,
-// for a reader that keeps it from being read, and for one that keeps the
-// new log from being put beside it;
-inline constexpr DWORD kLogWaitMilliseconds = 10 * 1000;
+// A writer waits this long at the most for a reader that keeps the log
+// from being read, and for one that keeps the new log from being put beside
+// it (only /status, or someone looking, has that open, and briefly);
+inline constexpr DWORD kLogWaitMilliseconds = 5 * 1000;
 // and this long for a reader that keeps the log from being replaced: the
 // record is not lost then (see AppendToLog), so only a passing reader is
 // worth waiting for.
 inline constexpr DWORD kLogReplaceWaitMilliseconds = 2 * 1000;
+// So a writer holds the lock this long at the most, but for its own reading
+// and writing of at most kLogMostBytes;
+inline constexpr DWORD kLogHoldMostMilliseconds = 2 * kLogWaitMilliseconds + kLogReplaceWaitMilliseconds;
+// and a second writer waits longer than that for it, so that no run gives
+// its record up to a first one that is merely slow.
+inline constexpr DWORD kLogLockWaitMilliseconds = kLogHoldMostMilliseconds + 5 * 1000;
 // All of a run's waits for the log, at the most.
-inline constexpr DWORD kLogMostWaitMilliseconds = 3 * kLogWaitMilliseconds + kLogReplaceWaitMilliseconds;
+inline constexpr DWORD kLogMostWaitMilliseconds = kLogLockWaitMilliseconds + kLogHoldMostMilliseconds;
 
 // Beside the log:
 // - the new log while a run writes it, flushed whole before it goes on;
