@@ -40,6 +40,13 @@ bool IsRecordStart(const char* text, size_t size, size_t at)
            text[at] != '\n';
 }
 
+// <log> with <suffix> added: a file beside it.
+Text BesideLog(const Text& log, const wchar_t* suffix)
+{
+    Text path(log);
+    return path.Append(suffix);
+}
+
 Text LogStep(const wchar_t* what, const Text& log)
 {
     Text step(what);
@@ -194,20 +201,17 @@ void ComposeLog(const char* old, size_t oldSize, const char* record, size_t reco
 
 Text NewLogPath(const Text& log)
 {
-    Text path(log);
-    return path.Append(L".new");
+    return BesideLog(log, L".new");
 }
 
 Text WaitingLogPath(const Text& log)
 {
-    Text path(log);
-    return path.Append(L".waiting");
+    return BesideLog(log, L".waiting");
 }
 
 Text LogLockPath(const Text& log)
 {
-    Text path(log);
-    return path.Append(L".lock");
+    return BesideLog(log, L".lock");
 }
 
 bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,

@@ -15,7 +15,7 @@ struct SchedulerResult {
     DWORD code;
     const wchar_t* name;
     const wchar_t* words;
-    bool ran;  // the task's program ran, and may have left a record
+    bool ran;  // a run of the task's program ended, and may have left a record
 };
 
 constexpr SchedulerResult kSchedulerResults[] = {
@@ -39,7 +39,8 @@ constexpr SchedulerResult kSchedulerResults[] = {
     {0x80041310, L"SCHED_E_ACCOUNT_NAME_NOT_FOUND", L"the Task Scheduler could not find the task's account", false},
     {0x80041315, L"SCHED_E_SERVICE_NOT_RUNNING", L"the Task Scheduler service is not running", false},
     {0x8004131E, L"SCHED_E_PAST_END_BOUNDARY", L"the task cannot start after its trigger's end", false},
-    {0x8004131F, L"SCHED_E_ALREADY_RUNNING", L"the Task Scheduler did not start it: a run was already under way", false},
+    {0x8004131F, L"SCHED_E_ALREADY_RUNNING", L"the Task Scheduler did not start it: a run was already under way",
+     false},
     {0x80041320, L"SCHED_E_USER_NOT_LOGGED_ON", L"the Task Scheduler did not start it: you were not signed in", false},
     {0x80041321, L"SCHED_E_INVALID_TASK_HASH", L"the Task Scheduler holds the task as changed or damaged", false},
     {0x80041322, L"SCHED_E_SERVICE_NOT_AVAILABLE", L"the Task Scheduler service was not available", false},
@@ -75,9 +76,10 @@ const SchedulerResult* FindSchedulerResult(DWORD result)
     return nullptr;
 }
 
-// Whether the task's program ran in the run that gave <result>: so for its
-// own statuses and for any number it may have crashed with, not for a start
-// the Task Scheduler refused or a state it reports.
+// Whether the run that gave <result> was a run of the task's program that
+// ended: so for its own statuses and for any number it may have crashed
+// with, not for a run still under way, a start the Task Scheduler refused,
+// or a state it reports.
 bool ProgramRan(DWORD result)
 {
     const SchedulerResult* known = FindSchedulerResult(result);
@@ -107,8 +109,7 @@ Text DescribeLastRunResult(DWORD result)
 
 bool LastRunLeftNoRecord(const TaskState& state, const Text& lastRecord)
 {
-    if (state.neverRun || !state.lastRunKnown ||
-        (state.lastResultKnown && (state.lastResult == kTaskRunningNow || !ProgramRan(state.lastResult)))) {
+    if (state.neverRun || !state.lastRunKnown || (state.lastResultKnown && !ProgramRan(state.lastResult))) {
         return false;
     }
     FILETIME lastRun;

@@ -26,6 +26,3 @@ Text DescribeLastRun(const TaskState& state, const Text& lastRecord);
 // task). They never say the task has not run unless the Task Scheduler
 // says so.
 Text DescribeLogRecords(const TaskState* state, const Text& lastRecord);
-
-// Task Scheduler's own result for a task that is running now.
-inline constexpr DWORD kTaskRunningNow = 0x00041301;  // SCHED_S_TASK_RUNNING

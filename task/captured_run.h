@@ -27,6 +27,6 @@ inline constexpr size_t kMostCaptured = 4096;
 // Runs <tool> in <folder> without a console, with this process as its
 // debugger and its standard output and error in a pipe, and waits for it up
 // to <limitMilliseconds> of <clock>'s time awake. A tool still running then
-// is ended with kTaskEndedToolAtLimit. The tool gets the normal heap, not the debug heap
-// (_NO_DEBUG_HEAP=1 in its environment), and no busy cursor.
+// is ended with kTaskEndedToolAtLimit. The tool gets the normal heap, not
+// the debug heap (_NO_DEBUG_HEAP=1 in its environment), and no busy cursor.
 void RunCaptured(const Text& tool, const Text& folder, DWORD limitMilliseconds, Clock& clock, CapturedRun* run);

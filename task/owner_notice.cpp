@@ -13,7 +13,6 @@ constexpr UINT kCallbackMessage = WM_APP + 1;
 // The icon resource (see halvenor-fix-task.rc).
 constexpr WORD kIconResource = 1;
 
-
 void Copy(wchar_t* to, size_t room, const Text& text)
 {
     size_t i = 0;

@@ -6,8 +6,12 @@ void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tri
 {
     const ULONGLONG first = clock->AwakeMilliseconds();
     const ULONGLONG asleepBefore = clock->AsleepMilliseconds();
-    // The counters' ticks can make time asleep seem to go back a little.
-    const auto slept = [&] { return clock->AsleepMilliseconds() >= asleepBefore + kSleepNoticedMilliseconds; };
+    // Notes whether the PC has slept since the first try. The counters'
+    // ticks can make time asleep seem to go back a little.
+    const auto slept = [&] {
+        tries->slept = clock->AsleepMilliseconds() >= asleepBefore + kSleepNoticedMilliseconds;
+        return tries->slept;
+    };
     bool failureTriedAgain = false;
     for (;;) {
         Try& next = tries->each[tries->count++];
@@ -15,7 +19,6 @@ void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tri
         world->RunTool(&next.run);
         next.status = next.run.started ? next.run.exitStatus : kTaskCouldNotStartTool;
         if (slept()) {
-            tries->slept = true;
             return;
         }
         if (tries->count == kMostTries) {
@@ -32,7 +35,6 @@ void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tri
         }
         world->Pause(pause);
         if (slept()) {
-            tries->slept = true;
             return;
         }
     }
