@@ -7,22 +7,29 @@
 # and which the release's third-party notices are checked against.
 #
 #   halvenor_program(<target> <console|windows> <file description> <manifest description> [<link option>...]
-#                    [ICON <.ico file>])
+#                    [ICON <.ico file>] [MANIFEST_EXTRA <file>])
 #
 # ICON gives the program an icon of its own, resource 1, which Explorer shows
-# and the program may load.
+# and the program may load. MANIFEST_EXTRA adds that file's elements to the
+# manifest, after the ones every program has.
 #
 # The program's name is the target's; it is linked into the build tree's top
 # folder.
 set(HALVENOR_RESOURCE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 function(halvenor_program target subsystem file_description manifest_description)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "ICON" "")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "ICON;MANIFEST_EXTRA" "")
   set(HALVENOR_PROGRAM ${target})
   set(HALVENOR_ICON_RESOURCE "")
   set(resource_depends "${HALVENOR_VERSION_INCLUDE_DIR}/version.h")
   if(arg_ICON)
     set(HALVENOR_ICON_RESOURCE "1 ICON \"${arg_ICON}\"")
     list(APPEND resource_depends ${arg_ICON})
+  endif()
+  set(HALVENOR_MANIFEST_EXTRA "")
+  if(arg_MANIFEST_EXTRA)
+    file(READ ${arg_MANIFEST_EXTRA} HALVENOR_MANIFEST_EXTRA)
+    string(REGEX REPLACE "\n$" "" HALVENOR_MANIFEST_EXTRA "\n${HALVENOR_MANIFEST_EXTRA}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${arg_MANIFEST_EXTRA})
   endif()
   set(HALVENOR_FILE_DESCRIPTION "${file_description}")
   set(HALVENOR_MANIFEST_DESCRIPTION "${manifest_description}")

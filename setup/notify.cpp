@@ -3,6 +3,7 @@
 #include "console.h"
 #include "notification_setting.h"
 #include "outcome.h"
+#include "standing_notice_link.h"
 #include "version.h"
 
 int Notify(bool on)
@@ -11,6 +12,10 @@ int Notify(bool on)
     if (!SetNotifications(on, &failure)) {
         return ReportStop(on ? L"/notify on" : L"/notify off", failure, UndoLog());
     }
+    // Off takes away the notice that is up; the switch stays off either way.
+    bool wasUp = false;
+    StepFailure noticeFailure;
+    const bool tookDown = on || TakeDownNotice(&wasUp, &noticeFailure);
     Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /notify ");
     text.Append(on ? L"on" : L"off").Append(L"\n\n");
     if (on) {
@@ -30,6 +35,13 @@ int Notify(bool on)
         .Append(on ? L"To turn them off: halvenor-fix-setup.exe /notify off.\n"
                    : L"To turn them on again: halvenor-fix-setup.exe /notify on.\n")
         .Append(L"halvenor-fix-setup.exe /remove removes this setting too.\n");
+    if (wasUp) {
+        text.Append(L"Took away the notice that was up.\n");
+    }
+    if (!tookDown) {
+        Print(text);
+        return ReportStop(L"Taking away the notice that is up", noticeFailure, UndoLog());
+    }
     Print(text);
     return kExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "file_replacement.h"
+#include "notice_ending.h"
 #include "notification_setting.h"
 #include "outcome.h"
 #include "removal_handover.h"
@@ -158,17 +159,22 @@ int Remove()
         return ReportStop(L"Removal", failure, undo);
     }
 
-    // The tool last: it is the file most likely to be in use, by a run of
-    // the task, and until it is gone all of this can still be undone.
+    // The notice first: its process runs halvenor-fix-task.exe. The tool
+    // last: it is the file most likely to be in use, by a run of the task,
+    // and until it is gone all of this can still be undone.
+    NoticeEnding notice(installation.taskProgram);
     task.Deletes();
     entry.Deletes();
     ToolDeletion tool(installation.tool);
-    ReversibleStep* const steps[] = {&task, &entry, &tool};
+    ReversibleStep* const steps[] = {&notice, &task, &entry, &tool};
     if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Removal", failure, undo);
     }
 
     Text report;
+    if (notice.WasUp()) {
+        report.Append(L"Took away the notice that halvenor-fix-task.exe showed.\n");
+    }
     if (task.Existed()) {
         report.Append(L"Removed the task ").Append(installation.taskPath).Append(L".\n");
     }

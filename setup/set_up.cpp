@@ -3,6 +3,7 @@
 #include "console.h"
 #include "file_replacement.h"
 #include "installation.h"
+#include "notice_ending.h"
 #include "outcome.h"
 #include "reversible_step.h"
 #include "task_definition.h"
@@ -84,7 +85,8 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         !FolderExists(installation.programsFolder) || SaysProgramsFolderCreated(entry.Previous());
     DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, &entry.Writes());
 
-    ReversibleStep* const steps[] = {&files, &task, &entry};
+    NoticeEnding notice(installation.taskProgram);
+    ReversibleStep* const steps[] = {&notice, &files, &task, &entry};
     if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Set-up", failure, undo);
     }
@@ -92,6 +94,9 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
     files.Finish();
 
     Text report;
+    if (notice.WasUp()) {
+        report.Append(L"Took away the notice that halvenor-fix-task.exe showed, to replace the programs.\n");
+    }
     if (fromFolder) {
         report.Append(L"The programs are in place in ").Append(installation.folder).Append(L"\n");
     } else {
@@ -117,6 +122,14 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
     Text closing(L"\n");
     if (RunTool(installation.tool, installation.folder, &exitStatus, &failure)) {
         closing.Append(DescribeToolStatus(exitStatus));
+        // The card still not fixed: the notice comes back, with this run's
+        // outcome.
+        if (notice.WasUp() && exitStatus != 0) {
+            StepFailure noticeFailure;
+            closing.Append(notice.PutBackFor(exitStatus, &noticeFailure)
+                               ? Text(L"\nThe notice is back in the notification area.")
+                               : Text(L"\nThe notice could not be put back: ").Append(noticeFailure.Describe()));
+        }
     } else {
         closing.Append(L"It could not be run: ").Append(failure.Describe()).Append(
             L"\nThe task runs it at your next logon or wake.");

@@ -4,11 +4,16 @@
 // owner in a notification when the card is still not fixed, adds one record
 // of the run to the user's log, and ends with the last try's exit status, so
 // that the task's Last Run Result keeps its meaning. It takes no arguments.
+// With /notice it is instead the notice that stays in the notification area
+// while the card is not fixed (see notice_process.h), which runs start.
+#include "notice_process.h"
+#include "notice_words.h"
 #include "notification_setting.h"
 #include "owner_notice.h"
 #include "paths.h"
 #include "run_log.h"
 #include "run_record.h"
+#include "standing_notice_link.h"
 #include "tool_status.h"
 #include "tries.h"
 
@@ -67,14 +72,45 @@ private:
     StepFailure noTool_;  // why there is no tool to run, when tool_ is empty
 };
 
+// What becomes of the owner's notice after a run that ended with <status>:
+// a good run takes away the one that is up; any other puts one up, or
+// gives the one that is up its newer outcome, unless the owner said not to.
+// The record line says what was done.
+Text UpdateNotice(DWORD status)
+{
+    StepFailure failure;
+    if (status == 0) {
+        bool wasUp = false;
+        if (!TakeDownNotice(&wasUp, &failure)) {
+            Text line(L"The notice of an earlier run could not be taken away: ");
+            return line.Append(failure.Describe()).Append(L'.');
+        }
+        return Text(wasUp ? L"The notice of an earlier run was taken away." : L"");
+    }
+    Notice notice;
+    if (!NoticeFor(status, &notice)) {
+        return Text();
+    }
+    if (!NotificationsOn()) {
+        return Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");
+    }
+    Text self;
+    LRESULT answer = kNoticeNoAnswer;
+    const bool told = ModulePath(&self, &failure) && PutUpNotice(self, status, &answer, &failure);
+    return NoticeRecordLine(told, answer, failure);
+}
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     SetOutOfMemoryStatus(kTaskOutOfMemory);
     // No dialog for a missing disk or a crash: nobody may be there to close
     // it. halvenor-fix.exe inherits this.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (lstrcmpiW(commandLine, kNoticeArgument) == 0) {
+        return RunNoticeProcess();
+    }
     EndStartFeedback();
     FILETIME start;
     GetSystemTimeAsFileTime(&start);
@@ -83,24 +119,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     Tries tries;
     RunTries(&world, &SystemClock(), kShippedPauses, &tries);
 
-    // A run that did not fix the card tells the owner, once, unless the
-    // owner said not to; the record says what became of it. A run cut short
-    // by a sleep tells nothing: the run after the wake takes over.
-    TrayNotice tray;
-    Notice notice;
-    Text noticeLine;
-    if (!tries.slept && NoticeFor(tries.status(), &notice)) {
-        StepFailure noticeFailure;
-        if (!NotificationsOn()) {
-            noticeLine = Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");
-        } else if (tray.Show(notice, &noticeFailure)) {
-            noticeLine = Text(L"You were notified: \"");
-            noticeLine.Append(notice.title).Append(L"\".");
-        } else {
-            noticeLine = Text(L"You could not be notified: ");
-            noticeLine.Append(noticeFailure.Describe()).Append(L'.');
-        }
-    }
+    // A run cut short by a sleep leaves the notice as it is: the run after
+    // the wake takes over.
+    const Text noticeLine = tries.slept ? Text() : UpdateNotice(tries.status());
     Bytes record;
     FormatRecord(start, tries, noticeLine, &record);
     Text logFolder;
@@ -110,7 +131,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
         TraceFailure(failure);
     }
-    // Nothing to wait for when no notice was shown.
-    tray.WaitThenRemove(kNoticeMostMilliseconds);
     return static_cast<int>(tries.status());
 }

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes task/halvenor-fix-task.ico: the task program's icon, a white "H"
-on a dark blue card with a bright edge, at 16 and 32 pixels, 32 bits a pixel.
+on a dark blue card with a bright edge, 32 bits a pixel, at the sizes of a
+small icon at each DPI Windows offers (16 at 100 %, 20, 24, 32 at 200 %,
+40, 48 at 300 %), so that LoadIconMetric finds each exactly and scales none.
+16 and 32 are bitmaps, as every reader of icons takes them; the others are
+PNG, which icons may hold since Windows Vista, so that they stay small.
 Run it again only to change the icon; the build takes the file as it is."""
 import struct
 import sys
+import zlib
 
 
-def image(size):
+def pixels_of(size):
     scale = size / 16
     pixels = []
     for y in range(size - 1, -1, -1):  # bottom-up rows
@@ -23,6 +28,11 @@ def image(size):
                 pixels.append((230, 160, 40, 255))  # BGRA
             else:
                 pixels.append((110, 50, 20, 255))
+    return pixels
+
+
+def bitmap(size):
+    pixels = pixels_of(size)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     colour = b"".join(struct.pack("BBBB", *p) for p in pixels)
     mask_row = ((size + 31) // 32) * 4
@@ -30,8 +40,20 @@ def image(size):
     return header + colour + mask
 
 
+def png(size):
+    # Top-down rows of RGBA, each after its filter byte (none).
+    rows = list(reversed([pixels_of(size)[y * size:(y + 1) * size] for y in range(size)]))
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", r, g, b, a) for b, g, r, a in row) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main(path):
-    images = [(16, image(16)), (32, image(32))]
+    images = [(16, bitmap(16)), (20, png(20)), (24, png(24)), (32, bitmap(32)), (40, png(40)), (48, png(48))]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in images:

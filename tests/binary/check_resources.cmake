@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # access) and its version information, which names LICENSE's copyright holder.
 #
 #   cmake -DEXE=<exe> -DNAME=<program name> -DDESCRIPTION=<file description> -DVERSION=<version>
-#         -DLICENSE=<LICENSE> -P check_resources.cmake
+#         [-DMANIFEST_HAS=<text>|<text>...] -DLICENSE=<LICENSE> -P check_resources.cmake
+#
+# MANIFEST_HAS: texts the manifest must also hold.
 file(READ ${EXE} hex HEX)
 
 function(utf16_hex text out)
@@ -38,6 +40,12 @@ file(STRINGS ${LICENSE} copyright REGEX "^Copyright " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" holder "${copyright}")
 
 expect_bytes("manifest execution level" [[<requestedExecutionLevel level="asInvoker" uiAccess="false"/>]])
+if(MANIFEST_HAS)
+  string(REPLACE "|" ";" manifest_has "${MANIFEST_HAS}")
+  foreach(text IN LISTS manifest_has)
+    expect_bytes("manifest text" "${text}")
+  endforeach()
+endif()
 expect_bytes("manifest assembly name" "<assemblyIdentity type=\"win32\" name=\"${NAME}\" ")
 expect_version_string(CompanyName "${holder}")
 expect_version_string(LegalCopyright "${copyright}")

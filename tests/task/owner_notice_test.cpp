@@ -1,6 +1,7 @@
 // What the owner is told for each final status of a run: nothing for a good
 // run; otherwise a title that names the card and a short text that says
-// what happened and where to read more, each within the balloon's room.
+// what happened and where to read more, each within the balloon's room, and
+// a tip within the tip's.
 #include "owner_notice.h"
 #include "tool_status.h"
 
@@ -28,9 +29,14 @@ TEST_P(OwnerNoticeTest, SaysWhatHappenedAndWhereToReadMore)
     EXPECT_NE(std::wstring::npos, text.find(GetParam().words)) << text;
     EXPECT_NE(std::wstring::npos, text.find(L"halvenor-fix-setup.exe /status")) << text;
     EXPECT_NE(std::wstring::npos, text.find(L"%LOCALAPPDATA%\\halvenor-fix")) << text;
-    // NOTIFYICONDATAW's szInfoTitle and szInfo, with their NULs.
+    // The tip is the title and what happened.
+    const std::wstring tip = notice.tip.c_str();
+    EXPECT_EQ(0u, tip.find(title + L"\n")) << tip;
+    EXPECT_NE(std::wstring::npos, tip.find(GetParam().words)) << tip;
+    // NOTIFYICONDATAW's szInfoTitle, szInfo and szTip, with their NULs.
     EXPECT_LE(title.size(), 63u);
     EXPECT_LE(text.size(), 255u);
+    EXPECT_LE(notice.tip.size(), 127u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

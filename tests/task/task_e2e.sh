@@ -28,15 +28,24 @@
 #                     through a failing run: /status shows that run, and
 #                     after the next run all three records stand in order,
 #                     with nothing stray
-#   notify_failing_read  a failing read with a notification area: one
-#                     notification with its texts, its icon removed before
-#                     the program ends
+#   notice_stays      a failing read with a notification area: one notice
+#                     with its texts that stays after the run; a second
+#                     failure gives it the newer outcome; an unlock shows
+#                     its balloon again, once; TaskbarCreated brings it back;
+#                     a good run takes it away and nothing of ours runs on
+#   notice_late_taskbar  a failure before the taskbar is there: the notice
+#                     comes once it is; /notify off takes it away
+#   notice_menu       the icon's menu: Dismiss; a click opens the log in
+#                     Notepad; Try again now on a card that is back fixes
+#                     it, keeps its record, and the notice goes
+#   notice_setup      an update with a notice up ends it and puts it back
+#                     from the new program; removal ends it
 #   notify_off        the owner's /notify off: nothing sent, the record and
 #                     /status say so; /notify on; /remove takes the setting
 #
 # good_run and never_found have a notification area too (nothing sent for a
-# good run, one notification for a card never found); failing_read has none
-# (the run's status stays, the record says so).
+# good run, one notice for a card never found); failing_read has none (the
+# run's status stays, the record says the notice waits).
 #   log_bound         a full log and many runs: never past 64 KiB, oldest
 #                     records gone whole, the newest kept
 #   two_at_once       runs started together: every record whole, none lost
@@ -126,33 +135,98 @@ try_count() { last_record | grep -c '^  Try [0-9]*, at '; }
 
 # The stand-in notification area (tests/task/tray_stand_in.cpp), on the
 # prefix's display: a line for each Shell_NotifyIconW call it gets, the NIM_
-# message's number (0 add, 1 modify, 2 delete, 4 set version), then the
-# call's texts, tab between.
+# message's number (0 add, 1 modify, 2 delete, 4 set version), its NIF_
+# flags in hex, the icon's id, its GUID's first part, then the call's texts,
+# tab between.
 start_tray() {
-    tray_record=$out/tray.txt tray_stop=$out/tray.stop
-    rm -f "$tray_record" "$tray_stop"
-    (cd "$build/tests" && wine tray-stand-in.exe "Z:${tray_record//\//\\}" "Z:${tray_stop//\//\\}") \
-        </dev/null >"$out/tray.out" 2>&1 &
+    tray_record=$out/tray.txt tray_stop=$out/tray.stop tray_commands=$out/tray.do
+    rm -f "$tray_record" "$tray_stop" "$tray_commands"
+    (cd "$build/tests" && wine tray-stand-in.exe "Z:${tray_record//\//\\}" "Z:${tray_stop//\//\\}" \
+        "Z:${tray_commands//\//\\}") </dev/null >"$out/tray.out" 2>&1 &
     tray=$!
     for _ in $(seq 100); do grep -q ready "$out/tray.out" && return; sleep 0.1; done
     fail "the stand-in notification area did not start, so nothing can be shown: $(cat "$out/tray.out")"
 }
 stop_tray() { touch "$tray_stop"; wait "$tray"; }
-# One notification: one icon added with the notice's title and <text>, and
-# removed again after it, before the program ended.
-expect_one_notice() { # <what> <text>
+# Has the stand-in act as Explorer would (see tray_stand_in.cpp) and leaves
+# what happened in $done.
+tray_do() { # <command>
+    local before
+    before=$(grep -c '^done ' "$out/tray.out")
+    printf '%s\n' "$1" >"$tray_commands.new" && mv "$tray_commands.new" "$tray_commands"
+    for _ in $(seq 300); do
+        [ "$(grep -c '^done ' "$out/tray.out")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    done=$(grep '^done ' "$out/tray.out" | tail -n 1 | tr -d '\r' | sed 's/^done [^:]*: //')
+}
+# Waits up to <seconds> for the record to hold <count> calls of NIM_ message <nim>.
+wait_calls() { # <nim> <count> <seconds>
+    for _ in $(seq $(($3 * 10))); do
+        [ "$(calls "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+calls() { grep -c "^$1	" "$tray_record"; }
+# Calls of NIM_ message <nim> that show the balloon: NIF_INFO (0x10) set.
+balloons() {
+    local flags count=0
+    for flags in $(grep "^$1	" "$tray_record" | cut -f 2); do
+        (((0x$flags & 0x10) != 0)) && count=$((count + 1))
+    done
+    echo "$count"
+}
+tray_calls() { printf '%s\n' "--- the notification area got:" && cat "$tray_record"; }
+# The notice is up: one icon added, with the notice's title and <text> in
+# its balloon, named by its GUID and by its owner and id on every call, and
+# not removed; its process still runs after the run has ended.
+expect_notice_up() { # <what> <text>
     local added
-    added=$(grep -c '^0	' "$tray_record")
+    added=$(calls 0)
     [ "$added" = 1 ] || fail "$1: $added icons added to the notification area, expected 1:
-$(cat "$tray_record")"
+$(tray_calls)"
     grep '^0	' "$tray_record" | grep -qF "Halvenor HD card not fixed" || fail "$1: the notice has not its title"
-    grep '^0	' "$tray_record" | grep -qF "$2" || fail "$1: the notice does not say '$2'"
+    grep '^[01]	' "$tray_record" | tail -n 1 | grep -qF "$2" || fail "$1: the notice does not say '$2'
+$(tray_calls)"
     grep '^0	' "$tray_record" | grep -qF 'More: halvenor-fix-setup.exe /status, or the log in %LOCALAPPDATA%\halvenor-fix' ||
         fail "$1: the notice does not say where to read more"
-    [ "$(grep -n '^2' "$tray_record" | cut -d: -f1 | tail -n 1)" -gt "$(grep -n '^0' "$tray_record" | cut -d: -f1)" ] 2>/dev/null ||
-        fail "$1: the icon was not removed before the program ended:
-$(cat "$tray_record")"
-    expect_record "$1" "  You were notified: \"Halvenor HD card not fixed\"."
+    [ "$(grep -vc '	id=1	guid=4374BFC4' "$tray_record")" = 0 ] ||
+        fail "$1: a call did not name the icon by its id and its GUID:
+$(tray_calls)"
+    [ "$(calls 2)" = 0 ] || fail "$1: the icon was removed:
+$(tray_calls)"
+    tray_do alive
+    [ "$done" = running ] || fail "$1: the notice's process is not running after the run ($done)"
+    # The check that nothing of ours is left running sees this one.
+    [ -n "$(ours_running)" ] || fail "$1: no halvenor-fix-task.exe process of this prefix is seen while the notice is up"
+}
+expect_notice_line() { # <what>
+    expect_record "$1" "  A notice was put in the notification area, with its balloon. It stays there until a run fixes the card, you dismiss it, or you sign out."
+}
+# The notice is gone: its icon removed, its process ended, and no process of
+# the task's program left in this prefix.
+expect_notice_gone() { # <what>
+    wait_calls 2 1 10 || fail "$1: the icon was not removed:
+$(tray_calls)"
+    tray_do ended
+    [ "$done" = ended ] || fail "$1: the notice's process did not end ($done)"
+    expect_none_running "$1"
+    [ "$done" = ended ] || echo "the last record:
+$(last_record)
+processes of this prefix's halvenor-fix-task.exe: $(ours_running)"
+}
+# Processes of halvenor-fix-task.exe in this test's prefix, none in another.
+ours_running() {
+    local pid
+    for pid in $(pgrep -f 'halvenor-fix-task\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$dir/wineprefix" && echo "$pid"
+    done
+}
+expect_none_running() { # <what>
+    local left
+    for _ in $(seq 50); do left=$(ours_running); [ -z "$left" ] && return; sleep 0.1; done
+    fail "$1: halvenor-fix-task.exe still runs: $(ps -o pid=,args= -p $left)"
 }
 # The whole run's time, in seconds, of the last run_task.
 timed_run_task() { local began=$SECONDS; run_task; took=$((SECONDS - began)); }
@@ -195,9 +269,9 @@ never_found)
     set_fault FailProbe 1
     start_tray
     timed_run_task
-    stop_tray
     expect_status 1 "a card never found"
-    expect_one_notice "a card never found" "The card was not found, though halvenor-fix tried for a minute."
+    expect_notice_up "a card never found" "The card was not found, though halvenor-fix tried for a minute."
+    stop_tray
     [ "$(record_count)" = 1 ] || fail "a run left $(record_count) records, expected 1"
     tries=$(try_count)
     [ "$took" -ge 60 ] && [ "$took" -lt 240 ] || fail "a card never found: the run took $took s, expected 60 to 240, its notice included"
@@ -243,22 +317,138 @@ failing_read)
         "  Result: 3 (0x00000003), the last try's, after 2 tries."
     [ "$(last_record | grep -c '^    I2C operation failed !$')" = 2 ] || fail "a failing read was not tried exactly once more"
     [ "$took" -lt 60 ] || fail "a failing read and one more try took $took s"
-    # No notification area: the status stays the tool's, and the record says so.
-    last_record | grep -q '^  You could not be notified: showing it in the notification area' ||
-        fail "the record does not say the owner could not be notified"
+    # No notification area: the status stays the tool's, and the record says
+    # the notice waits for one.
+    expect_record "a failing read, no notification area" \
+        "  A notice waits for the notification area, which is not there yet, and shows there as soon as it is."
     expect_notepad_text
     ;;
-notify_failing_read)
+notice_stays)
     set_up
     reset_card
     set_fault FailRead 0xF575
     start_tray
     timed_run_task
-    stop_tray
     expect_status 3 "a failing read, told"
-    expect_one_notice "a failing read" "A register read or write failed, twice."
+    expect_notice_up "a failing read" "A register read or write failed, twice."
+    expect_notice_line "a failing read"
     [ "$took" -lt 60 ] || fail "a failing read and its notice took $took s"
     expect_whole_records "a failing read, told"
+    # A second failure, another outcome: the same notice, its newer outcome
+    # in its tip and balloon.
+    # The tool gone: it cannot be run.
+    mv "$folder_unix/halvenor-fix.exe" "$out/halvenor-fix.exe"
+    run_task
+    mv "$out/halvenor-fix.exe" "$folder_unix/halvenor-fix.exe"
+    expect_notice_up "a second failure" "halvenor-fix.exe could not be run."
+    [ "$(balloons 1)" = 1 ] || fail "a second failure did not show the balloon again:
+$(tray_calls)"
+    expect_notice_line "a second failure"
+    # The owner comes back: the balloon again, once, however often the
+    # session is unlocked within minutes.
+    tray_do unlock
+    sleep 1
+    tray_do unlock
+    sleep 1
+    [ "$(balloons 1)" = 2 ] || fail "an unlock showed the balloon $(($(balloons 1) - 1)) times, expected once:
+$(tray_calls)"
+    # Explorer made anew: the icon comes back.
+    tray_do restart
+    wait_calls 0 2 10 || fail "the notice did not come back after TaskbarCreated:
+$(tray_calls)"
+    grep '^0	' "$tray_record" | tail -n 1 | grep -qF "halvenor-fix.exe could not be run." ||
+        fail "the notice came back without its outcome"
+    # A good run takes it away, and nothing of ours stays running.
+    reset_card
+    run_task
+    expect_status 0 "a good run after failures"
+    expect_notice_gone "a good run after failures"
+    expect_record "a good run after failures" "  The notice of an earlier run was taken away." "${OK_LINES[6]}"
+    stop_tray
+    ;;
+notice_late_taskbar)
+    set_up
+    reset_card
+    set_fault FailRead 0xF575
+    # No taskbar yet, as at a slow logon: the run still ends, and its notice
+    # waits for one.
+    timed_run_task
+    expect_status 3 "a failing read before the taskbar"
+    [ "$took" -lt 60 ] || fail "a failing read without a taskbar took $took s"
+    expect_record "a failing read before the taskbar" \
+        "  A notice waits for the notification area, which is not there yet, and shows there as soon as it is."
+    # The taskbar comes, without a broadcast: the notice finds it.
+    start_tray
+    wait_calls 0 1 10 || fail "the notice did not come to a late taskbar:
+$(tray_calls)"
+    [ "$(balloons 0)" = 1 ] || fail "the notice came to a late taskbar without its balloon:
+$(tray_calls)"
+    expect_notice_up "a late taskbar" "A register read or write failed, twice."
+    # /notify off takes it away.
+    run_setup "$download" /notify off
+    expect_status 0 "/notify off with a notice up"
+    expect_output "/notify off with a notice up" "Took away the notice that was up."
+    expect_notice_gone "/notify off with a notice up"
+    stop_tray
+    ;;
+notice_menu)
+    set_up
+    reset_card
+    set_fault FailRead 0xF575
+    start_tray
+    run_task
+    expect_notice_up "before Dismiss" "A register read or write failed, twice."
+    tray_do "menu d"
+    [ "$done" = typed ] || fail "the notice's menu: $done"
+    expect_notice_gone "Dismiss"
+    # A click shows the log in Notepad.
+    run_task
+    wait_calls 0 2 10 || fail "a failure after Dismiss showed no notice"
+    tray_do click
+    notepad=
+    for _ in $(seq 100); do
+        notepad=$(pgrep -f 'notepad\.exe.*halvenor-fix\.log')
+        [ -n "$notepad" ] && break
+        sleep 0.1
+    done
+    [ -n "$notepad" ] || fail "a click on the notice did not open the log in Notepad"
+    [ -z "$notepad" ] || kill $notepad
+    # The card is back: Try again now fixes it, keeps its record, and the
+    # notice goes.
+    records=$(record_count)
+    reset_card
+    tray_do "menu t"
+    [ "$done" = typed ] || fail "the notice's menu: $done"
+    expect_notice_gone "Try again now"
+    [ "$(record_count)" = $((records + 1)) ] || fail "Try again now left $(( $(record_count) - records)) records, expected 1"
+    expect_record "Try again now" "${OK_LINES[@]}" "  The notice of an earlier run was taken away."
+    expect_card_fixed "Try again now"
+    stop_tray
+    ;;
+notice_setup)
+    set_up
+    reset_card
+    set_fault FailRead 0xF575
+    start_tray
+    run_task
+    expect_notice_up "before an update" "A register read or write failed, twice."
+    # An update replaces the programs: the notice goes first, and comes back
+    # from the new program since set-up's own run did not fix the card.
+    run_setup "$download" /quiet
+    expect_status 0 "an update with a notice up"
+    expect_output "an update with a notice up" "Took away the notice that halvenor-fix-task.exe showed, to replace the programs." \
+        "The notice is back in the notification area."
+    tray_do ended
+    [ "$done" = ended ] || fail "an update left the old notice's process running"
+    wait_calls 0 2 10 || fail "the notice did not come back after an update:
+$(tray_calls)"
+    # Removal ends it, and removes everything.
+    run_setup "$download" /remove /quiet
+    expect_status 0 "removal with a notice up"
+    expect_output "removal with a notice up" "Took away the notice that halvenor-fix-task.exe showed." "halvenor-fix is removed."
+    expect_notice_gone "removal with a notice up"
+    [ ! -e "$folder_unix" ] || fail "removal with a notice up left $(ls -A "$folder_unix")"
+    stop_tray
     ;;
 notify_off)
     set_up

@@ -1,21 +1,69 @@
 // Stands in for the taskbar's notification area in the task program's
 // end-to-end tests. Wine's shell32 hands each Shell_NotifyIconW call to the
-// window of class Shell_TrayWnd as WM_COPYDATA, whose dwData is the NIM_
-// message; this window is that one, and writes a line for each call it gets:
-// the NIM_ message's number, then the runs of text in the data, tab
-// between. It needs a display (under Wine, an X display).
+// window of class Shell_TrayWnd as WM_COPYDATA: dwData is the NIM_ message,
+// wParam the icon's owner window, and the data Wine's own record of the
+// call (its layout is Wine's, see kOwner and what follows). This window is
+// that one. It writes a line for each call it gets: the NIM_ message's
+// number, the call's NIF_ flags in hex, the icon's id, the GUID when the
+// call names one, then the runs of text in the data, tab between. It needs
+// a display (under Wine, an X display).
 //
-//   tray-stand-in.exe <record file> <stop file>
+//   tray-stand-in.exe <record file> <stop file> <commands file>
 //
 // It says "ready" once its window is there, and ends when the stop file is
-// there, or after five minutes.
+// there, or after five minutes. It acts, as Explorer would, on each line of
+// the commands file when that appears (it then deletes it), and says
+// "done <line>: <what happened>" for each:
+//   click         a click on the icon (NIN_SELECT)
+//   balloon-click a click on the balloon (NIN_BALLOONUSERCLICK)
+//   menu <key>    the icon's menu (WM_CONTEXTMENU), then <key> typed in it
+//                 as the owner would; "no menu" when none opened
+//   unlock        the session unlocked (WM_WTSSESSION_CHANGE)
+//   restart       the taskbar made anew: every icon forgotten, then
+//                 TaskbarCreated broadcast
+//   ended         whether the process whose icon was removed last has
+//                 ended, within 10 s
+//   alive         whether the icon's owner's process runs, at once
 #include <windows.h>
+#include <shellapi.h>
+#include <wtsapi32.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
+// Wine's record of a call: the owner window, the id, the flags and the
+// callback message lead it; the GUID follows the texts.
+constexpr size_t kOwner = 0;
+constexpr size_t kId = 4;
+constexpr size_t kFlags = 8;
+constexpr size_t kCallback = 12;
+constexpr size_t kGuid = 16 + 128 * 2 + 8 + 256 * 2 + 4 + 64 * 2 + 4;
+constexpr UINT kNifGuid = 0x20;
+
 FILE* record = nullptr;
+
+struct Icon {
+    bool there = false;
+    HWND owner = nullptr;
+    UINT id = 0;
+    UINT callback = 0;
+    // Opened when the icon is added, so that a process id used again after
+    // the owner ended never stands for it.
+    HANDLE ownerProcess = nullptr;
+    // The process of the icon removed last.
+    HANDLE removedOwner = nullptr;
+} icon;
+
+UINT Read32(const BYTE* data, DWORD size, size_t at)
+{
+    UINT value = 0;
+    if (at + sizeof value <= size) {
+        memcpy(&value, data + at, sizeof value);
+    }
+    return value;
+}
 
 // Runs of three or more printable UTF-16 characters in <data>.
 void WriteTexts(const BYTE* data, DWORD size)
@@ -44,25 +92,151 @@ void WriteTexts(const BYTE* data, DWORD size)
     }
 }
 
+void Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
+{
+    const UINT flags = Read32(data, size, kFlags);
+    fprintf(record, "%lu\t%x\tid=%u", static_cast<unsigned long>(message), flags, Read32(data, size, kId));
+    if ((flags & kNifGuid) != 0 && kGuid + sizeof(GUID) <= size) {
+        GUID guid;
+        memcpy(&guid, data + kGuid, sizeof guid);
+        fprintf(record, "\tguid=%08lX", static_cast<unsigned long>(guid.Data1));
+    }
+    if (size > kGuid) {
+        WriteTexts(data + kCallback + 4, static_cast<DWORD>(kGuid - (kCallback + 4)));
+    }
+    fputc('\n', record);
+    fflush(record);
+    if (message == NIM_ADD) {
+        icon.there = true;
+        icon.owner = owner;
+        icon.id = Read32(data, size, kId);
+        icon.callback = Read32(data, size, kCallback);
+        DWORD processId = 0;
+        GetWindowThreadProcessId(owner, &processId);
+        if (icon.ownerProcess != nullptr) {
+            CloseHandle(icon.ownerProcess);
+        }
+        icon.ownerProcess = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    } else if (message == NIM_DELETE) {
+        icon.there = false;
+        if (icon.removedOwner != nullptr) {
+            CloseHandle(icon.removedOwner);
+        }
+        DuplicateHandle(GetCurrentProcess(), icon.ownerProcess, GetCurrentProcess(), &icon.removedOwner, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+}
+
 LRESULT CALLBACK TrayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COPYDATA) {
         const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        fprintf(record, "%lu", static_cast<unsigned long>(copy->dwData));
-        WriteTexts(static_cast<const BYTE*>(copy->lpData), copy->cbData);
-        fputc('\n', record);
-        fflush(record);
+        Record(static_cast<DWORD>(copy->dwData), reinterpret_cast<HWND>(wParam), static_cast<const BYTE*>(copy->lpData),
+               copy->cbData);
         return TRUE;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Pump(DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    do {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    } while (GetTickCount64() < end);
+}
+
+// The icon's callback message, as NOTIFYICON_VERSION_4 has it.
+bool Notify(UINT event)
+{
+    return icon.there && PostMessageW(icon.owner, icon.callback, MAKEWPARAM(40, 40), MAKELPARAM(event, icon.id));
+}
+
+const char* Menu(char key)
+{
+    if (!Notify(WM_CONTEXTMENU)) {
+        return "no icon";
+    }
+    HWND menu = nullptr;
+    for (int i = 0; i < 100 && menu == nullptr; ++i) {
+        Pump(50);
+        menu = FindWindowW(L"#32768", nullptr);
+        if (menu != nullptr && !IsWindowVisible(menu)) {
+            menu = nullptr;
+        }
+    }
+    if (menu == nullptr) {
+        return "no menu";
+    }
+    // The key as the keyboard gives it to the menu's own loop.
+    PostMessageW(menu, WM_CHAR, static_cast<WPARAM>(key), 1);
+    return "typed";
+}
+
+const char* Act(const char* line)
+{
+    if (strcmp(line, "click") == 0) {
+        return Notify(NIN_SELECT) ? "posted" : "no icon";
+    }
+    if (strcmp(line, "balloon-click") == 0) {
+        return Notify(NIN_BALLOONUSERCLICK) ? "posted" : "no icon";
+    }
+    if (strncmp(line, "menu ", 5) == 0 && line[5] != '\0') {
+        return Menu(line[5]);
+    }
+    if (strcmp(line, "unlock") == 0) {
+        DWORD session = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &session);
+        return icon.owner != nullptr && PostMessageW(icon.owner, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, session)
+                   ? "posted"
+                   : "no owner";
+    }
+    if (strcmp(line, "restart") == 0) {
+        icon.there = false;
+        return SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0) ? "broadcast"
+                                                                                                 : "not broadcast";
+    }
+    if (strcmp(line, "ended") == 0 || strcmp(line, "alive") == 0) {
+        const bool ended = line[0] == 'e';
+        const HANDLE process = ended ? icon.removedOwner : icon.ownerProcess;
+        if (process == nullptr) {
+            return "no owner";
+        }
+        const DWORD waited = WaitForSingleObject(process, ended ? 10 * 1000 : 0);
+        return waited == WAIT_OBJECT_0 ? "ended" : "running";
+    }
+    return "unknown command";
+}
+
+void ActOnCommands(const wchar_t* path)
+{
+    FILE* commands = _wfopen(path, L"rb");
+    if (commands == nullptr) {
+        return;
+    }
+    char line[256];
+    while (fgets(line, sizeof line, commands) != nullptr) {
+        line[strcspn(line, "\r\n")] = '\0';
+        if (line[0] != '\0') {
+            const char* what = Act(line);
+            printf("done %s: %s\n", line, what);
+            fflush(stdout);
+        }
+    }
+    fclose(commands);
+    _wremove(path);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3 || (record = _wfopen(argv[1], L"wb")) == nullptr) {
-        fwprintf(stderr, L"usage: tray-stand-in.exe <record file> <stop file>\n");
+    if (argc != 4 || (record = _wfopen(argv[1], L"wb")) == nullptr) {
+        fwprintf(stderr, L"usage: tray-stand-in.exe <record file> <stop file> <commands file>\n");
         return 2;
     }
     WNDCLASSW windowClass = {};
@@ -80,11 +254,8 @@ int wmain(int argc, wchar_t** argv)
     fflush(stdout);
     const ULONGLONG end = GetTickCount64() + 5 * 60 * 1000;
     while (GetTickCount64() < end && GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
+        Pump(100);
+        ActOnCommands(argv[3]);
     }
     fclose(record);
     return 0;

@@ -1,0 +1,144 @@
+#include "standing_notice_link.h"
+
+#include "awake_clock.h"
+
+namespace {
+
+UINT OutcomeMessage()
+{
+    return RegisterWindowMessageW(kNoticeOutcomeMessageName);
+}
+
+// Tells <window> the outcome <status>; false when it did not answer in time.
+bool Tell(HWND window, DWORD status, LRESULT* answer, StepFailure* failure)
+{
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, OutcomeMessage(), status, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                            kNoticeAnswerMostMilliseconds, &result) == 0) {
+        const DWORD error = GetLastError();
+        return failure->Fail(L"telling the notice that is up, which did not answer",
+                             HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_TIMEOUT : error));
+    }
+    *answer = static_cast<LRESULT>(result);
+    return true;
+}
+
+// Starts <program> /notice at normal priority: a task's program runs below
+// it, and a child started without a priority class would too. It leaves the
+// task's job when the job allows that; the notice must outlive the run.
+bool StartNoticeProcess(const Text& program, HANDLE* process, StepFailure* failure)
+{
+    Text commandLine(L"\"");
+    commandLine.Append(program).Append(L"\" ").Append(kNoticeArgument);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    const DWORD flags[] = {CREATE_BREAKAWAY_FROM_JOB | NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS};
+    DWORD error = ERROR_SUCCESS;
+    for (DWORD flag : flags) {
+        // CreateProcessW may write into the command line.
+        Text line(commandLine);
+        if (CreateProcessW(program.c_str(), const_cast<wchar_t*>(line.c_str()), nullptr, nullptr, FALSE, flag,
+                           nullptr, nullptr, &startup, &started)) {
+            CloseHandle(started.hThread);
+            *process = started.hProcess;
+            return true;
+        }
+        error = GetLastError();
+        // A job that allows no breakaway refuses the first.
+        if (error != ERROR_ACCESS_DENIED) {
+            break;
+        }
+    }
+    Text step(L"starting ");
+    return failure->FailWin32(step.Append(program).Append(L" ").Append(kNoticeArgument), error);
+}
+
+// Waits for the notice's window: the started process's, or, when another
+// notice started at the same moment, that one's.
+bool WaitForWindow(HANDLE process, HWND* window, StepFailure* failure)
+{
+    Clock& clock = SystemClock();
+    const ULONGLONG deadline = clock.AwakeMilliseconds() + kNoticeStartMostMilliseconds;
+    while ((*window = FindNoticeWindow()) == nullptr) {
+        if (clock.AwakeMilliseconds() >= deadline) {
+            DWORD status = STILL_ACTIVE;
+            GetExitCodeProcess(process, &status);
+            Text step(L"waiting for the notice's window, which did not come");
+            if (status != STILL_ACTIVE) {
+                step.Append(L": its process ended with status ").AppendDecimal(status);
+            }
+            return failure->Fail(step, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        }
+        Sleep(100);
+    }
+    return true;
+}
+
+}  // namespace
+
+HWND FindNoticeWindow()
+{
+    return FindWindowW(kNoticeWindowClass, nullptr);
+}
+
+bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, StepFailure* failure)
+{
+    HWND window = FindNoticeWindow();
+    if (window == nullptr) {
+        HANDLE process = nullptr;
+        if (!StartNoticeProcess(program, &process, failure)) {
+            return false;
+        }
+        const bool found = WaitForWindow(process, &window, failure);
+        CloseHandle(process);
+        if (!found) {
+            return false;
+        }
+    }
+    return Tell(window, status, answer, failure);
+}
+
+bool TakeDownNotice(bool* wasUp, StepFailure* failure)
+{
+    const HWND window = FindNoticeWindow();
+    *wasUp = window != nullptr;
+    if (window == nullptr) {
+        return true;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    LRESULT answer = kNoticeNoAnswer;
+    StepFailure unanswered;
+    const bool told = Tell(window, 0, &answer, &unanswered);
+    if (process == nullptr) {
+        // Gone already, or not ours to wait for: its window says which.
+        return told || FindNoticeWindow() == nullptr ||
+               failure->FailWin32(L"taking away the notice that is up", GetLastError());
+    }
+    DWORD waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
+    // A notice that does not end keeps its program's file in use.
+    if (waited != WAIT_OBJECT_0 && TerminateProcess(process, ERROR_TIMEOUT)) {
+        waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(process);
+    if (waited != WAIT_OBJECT_0) {
+        return failure->FailWin32(L"ending the notice that is up, which did not end", error);
+    }
+    return true;
+}
+
+bool NoticeStatus(DWORD* status)
+{
+    const HWND window = FindNoticeWindow();
+    DWORD_PTR result = 0;
+    if (window == nullptr ||
+        SendMessageTimeoutW(window, RegisterWindowMessageW(kNoticeStatusMessageName), 0, 0,
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, kNoticeAnswerMostMilliseconds, &result) == 0) {
+        return false;
+    }
+    *status = static_cast<DWORD>(result);
+    return *status != 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "reversible_step.h"
+#include "text.h"
+
+#include <windows.h>
+
+// Set-up and removal first end the notice that is up: its process runs the
+// installed halvenor-fix-task.exe, and Windows neither deletes nor replaces
+// the file of a program that runs. Taken back, the notice is put up again
+// from that program with what it showed.
+class NoticeEnding final : public ReversibleStep {
+public:
+    explicit NoticeEnding(const Text& taskProgram) : taskProgram_(taskProgram) {}
+
+    bool Apply(StepFailure* failure) override;
+    bool Undo(StepFailure* failure) override;
+
+    bool WasUp() const { return wasUp_; }
+    // Once set-up is done: puts the notice up again, from the new program,
+    // when one was up and set-up's own run of halvenor-fix.exe ended with
+    // <status>, which did not fix the card either. True when it did.
+    bool PutBackFor(DWORD status, StepFailure* failure);
+
+private:
+    Text taskProgram_;
+    bool wasUp_ = false;
+    DWORD shown_ = 0;  // the status the notice showed
+};

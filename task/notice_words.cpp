@@ -1,0 +1,51 @@
+#include "notice_words.h"
+
+#include "standing_notice_link.h"
+
+#include <shellapi.h>
+
+const wchar_t* HeldBackWords(int state)
+{
+    switch (state) {
+    case QUNS_NOT_PRESENT:
+        return L"you are away (the PC is locked, its screen saver runs, or another user has it)";
+    case QUNS_BUSY:
+    case QUNS_RUNNING_D3D_FULL_SCREEN:
+    case QUNS_APP:
+        return L"an app runs full screen";
+    case QUNS_PRESENTATION_MODE:
+        return L"presentation settings are on";
+    case QUNS_QUIET_TIME:
+        return L"it is the quiet hour after a first sign-in or an update of Windows";
+    default:
+        return nullptr;
+    }
+}
+
+Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure)
+{
+    const wchar_t* stays = L" It stays there until a run fixes the card, you dismiss it, or you sign out.";
+    Text line;
+    if (!told) {
+        line.Append(L"No notice could be put in the notification area: ").Append(failure.Describe()).Append(L'.');
+        return line;
+    }
+    switch (answer & 0xFF) {
+    case kNoticeShown:
+        return line.Append(L"A notice was put in the notification area, with its balloon.").Append(stays);
+    case kNoticeHeldBack: {
+        const wchar_t* why = HeldBackWords(HeldBackState(answer));
+        line.Append(L"A notice was put in the notification area, where it waits: Windows holds notifications back "
+                    L"while ");
+        return line.Append(why != nullptr ? why : L"you are busy").Append(L'.').Append(stays);
+    }
+    case kNoticeWaitsForTaskbar:
+        return line.Append(L"A notice waits for the notification area, which is not there yet, and shows there as "
+                           L"soon as it is.");
+    case kNoticeTakenAway:
+        return line.Append(L"The notice of an earlier run was taken away.");
+    default:
+        line.Append(L"The notice that is up gave an answer it never gives (").AppendDecimal(static_cast<unsigned long>(answer));
+        return line.Append(L").");
+    }
+}

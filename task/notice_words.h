@@ -1,0 +1,15 @@
+#pragma once
+
+#include "step_failure.h"
+#include "text.h"
+
+#include <windows.h>
+
+// Why Windows holds notifications back, for a QUERY_USER_NOTIFICATION_STATE
+// that SHQueryUserNotificationState gave; null when it does not.
+const wchar_t* HeldBackWords(int state);
+
+// The run's record line for what became of its notice: what the notice
+// answered (a NoticeAnswer) when <told>, else why it could not be told.
+// It says what was done, never that the owner saw it.
+Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure);
