@@ -34,7 +34,9 @@
 #                     its balloon again, once; TaskbarCreated brings it back;
 #                     a good run takes it away and nothing of ours runs on
 #   notice_late_taskbar  a failure before the taskbar is there: the notice
-#                     comes once it is; /notify off takes it away
+#                     comes once it is; /notify off takes it away; a taskbar
+#                     that refuses the icon's GUID gets it without; at
+#                     sign-out the notice lets Windows go on and ends
 #   notice_menu       the icon's menu: Dismiss; a click opens the log in
 #                     Notepad; Try again now on a card that is back fixes
 #                     it, keeps its record, and the notice goes
@@ -195,6 +197,8 @@ $(tray_calls)"
         fail "$1: a call did not name the icon by its id and its GUID:
 $(tray_calls)"
     [ "$(calls 2)" = 0 ] || fail "$1: the icon was removed:
+$(tray_calls)"
+    [ "$(grep -c '^4	' "$tray_record")" = "$(calls 0)" ] || fail "$1: not every add was followed by its version:
 $(tray_calls)"
     tray_do alive
     [ "$done" = running ] || fail "$1: the notice's process is not running after the run ($done)"
@@ -358,6 +362,8 @@ $(tray_calls)"
 $(tray_calls)"
     grep '^0	' "$tray_record" | tail -n 1 | grep -qF "halvenor-fix.exe could not be run." ||
         fail "the notice came back without its outcome"
+    wait_calls 4 2 5 || fail "the notice that came back did not set its version:
+$(tray_calls)"
     # A good run takes it away, and nothing of ours stays running.
     reset_card
     run_task
@@ -389,6 +395,27 @@ $(tray_calls)"
     expect_status 0 "/notify off with a notice up"
     expect_output "/notify off with a notice up" "Took away the notice that was up."
     expect_notice_gone "/notify off with a notice up"
+    stop_tray
+    # A taskbar that refuses the icon's GUID, as Windows does when another
+    # path registered it: the icon goes on without it, and every call after
+    # names it by its owner and id.
+    run_setup "$download" /notify on
+    HALVENOR_TRAY_REFUSE_GUID=1 start_tray
+    run_task
+    added=$(grep '^0	' "$tray_record" | grep -vc 'refused$')
+    [ "$added" = 1 ] && [ "$(grep -c 'refused$' "$tray_record")" = 1 ] ||
+        fail "a refused GUID: the icon was not added once without it:
+$(tray_calls)"
+    [ "$(grep -v 'refused$' "$tray_record" | grep -c 'guid=')" = 0 ] || fail "a call named the refused GUID again:
+$(tray_calls)"
+    expect_record "a refused GUID" "  A notice was put in the notification area, with its balloon. It stays there until a run fixes the card, you dismiss it, or you sign out."
+    # Sign-out: the notice lets it go on at once, and ends.
+    tray_do sign-out
+    [ "$done" = "may end" ] || fail "at sign-out the notice answered: $done"
+    tray_do alive
+    for _ in $(seq 50); do [ "$done" = ended ] && break; sleep 0.1; tray_do alive; done
+    [ "$done" = ended ] || fail "the notice did not end at sign-out"
+    expect_none_running "sign-out"
     stop_tray
     ;;
 notice_menu)

@@ -10,6 +10,10 @@
 //
 //   tray-stand-in.exe <record file> <stop file> <commands file>
 //
+// With HALVENOR_TRAY_REFUSE_GUID set, it refuses every call that names a
+// GUID, as Windows refuses a GUID that another program's path registered;
+// such a call's line ends "refused".
+//
 // It says "ready" once its window is there, and ends when the stop file is
 // there, or after five minutes. It acts, as Explorer would, on each line of
 // the commands file when that appears (it then deletes it), and says
@@ -21,6 +25,8 @@
 //   unlock        the session unlocked (WM_WTSSESSION_CHANGE)
 //   restart       the taskbar made anew: every icon forgotten, then
 //                 TaskbarCreated broadcast
+//   sign-out      WM_QUERYENDSESSION to the icon's owner, as Windows sends
+//                 it at sign-out, then WM_ENDSESSION; says what it answered
 //   ended         whether the process whose icon was removed last has
 //                 ended, within 10 s
 //   alive         whether the icon's owner's process runs, at once
@@ -43,6 +49,7 @@ constexpr size_t kGuid = 16 + 128 * 2 + 8 + 256 * 2 + 4 + 64 * 2 + 4;
 constexpr UINT kNifGuid = 0x20;
 
 FILE* record = nullptr;
+bool refuseGuid = false;
 
 struct Icon {
     bool there = false;
@@ -92,9 +99,11 @@ void WriteTexts(const BYTE* data, DWORD size)
     }
 }
 
-void Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
+// Records the call; false when it is refused.
+bool Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
 {
     const UINT flags = Read32(data, size, kFlags);
+    const bool refused = refuseGuid && (flags & kNifGuid) != 0;
     fprintf(record, "%lu\t%x\tid=%u", static_cast<unsigned long>(message), flags, Read32(data, size, kId));
     if ((flags & kNifGuid) != 0 && kGuid + sizeof(GUID) <= size) {
         GUID guid;
@@ -104,8 +113,11 @@ void Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
     if (size > kGuid) {
         WriteTexts(data + kCallback + 4, static_cast<DWORD>(kGuid - (kCallback + 4)));
     }
-    fputc('\n', record);
+    fputs(refused ? "\trefused\n" : "\n", record);
     fflush(record);
+    if (refused) {
+        return false;
+    }
     if (message == NIM_ADD) {
         icon.there = true;
         icon.owner = owner;
@@ -125,15 +137,15 @@ void Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
         DuplicateHandle(GetCurrentProcess(), icon.ownerProcess, GetCurrentProcess(), &icon.removedOwner, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
     }
+    return true;
 }
 
 LRESULT CALLBACK TrayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COPYDATA) {
         const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        Record(static_cast<DWORD>(copy->dwData), reinterpret_cast<HWND>(wParam), static_cast<const BYTE*>(copy->lpData),
-               copy->cbData);
-        return TRUE;
+        return Record(static_cast<DWORD>(copy->dwData), reinterpret_cast<HWND>(wParam),
+                      static_cast<const BYTE*>(copy->lpData), copy->cbData);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -200,6 +212,15 @@ const char* Act(const char* line)
         return SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0) ? "broadcast"
                                                                                                  : "not broadcast";
     }
+    if (strcmp(line, "sign-out") == 0) {
+        DWORD_PTR answer = 0;
+        if (icon.owner == nullptr ||
+            !SendMessageTimeoutW(icon.owner, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer)) {
+            return "no answer";
+        }
+        SendMessageTimeoutW(icon.owner, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, nullptr);
+        return answer != 0 ? "may end" : "refused";
+    }
     if (strcmp(line, "ended") == 0 || strcmp(line, "alive") == 0) {
         const bool ended = line[0] == 'e';
         const HANDLE process = ended ? icon.removedOwner : icon.ownerProcess;
@@ -235,6 +256,7 @@ void ActOnCommands(const wchar_t* path)
 
 int wmain(int argc, wchar_t** argv)
 {
+    refuseGuid = GetEnvironmentVariableW(L"HALVENOR_TRAY_REFUSE_GUID", nullptr, 0) > 0;
     if (argc != 4 || (record = _wfopen(argv[1], L"wb")) == nullptr) {
         fwprintf(stderr, L"usage: tray-stand-in.exe <record file> <stop file> <commands file>\n");
         return 2;
