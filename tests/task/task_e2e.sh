@@ -220,10 +220,11 @@ $(tray_calls)"
 $(last_record)
 processes of this prefix's halvenor-fix-task.exe: $(ours_running)"
 }
-# Processes of halvenor-fix-task.exe in this test's prefix, none in another.
-ours_running() {
+# Processes of halvenor-fix-task.exe (or of <pattern>) in this test's
+# prefix, none in another.
+ours_running() { # [<pattern>]
     local pid
-    for pid in $(pgrep -f 'halvenor-fix-task\.exe'); do
+    for pid in $(pgrep -f "${1:-halvenor-fix-task\.exe}"); do
         tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$dir/wineprefix" && echo "$pid"
     done
 }
@@ -434,7 +435,7 @@ notice_menu)
     tray_do click
     notepad=
     for _ in $(seq 100); do
-        notepad=$(pgrep -f 'notepad\.exe.*halvenor-fix\.log')
+        notepad=$(ours_running 'notepad\.exe.*halvenor-fix\.log')
         [ -n "$notepad" ] && break
         sleep 0.1
     done
