@@ -143,13 +143,15 @@ LRESULT CALLBACK StandingNotice::WindowProc(HWND window, UINT message, WPARAM wP
 
 LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == outcomeMessage_) {
+    // A message that could not be registered is 0, WM_NULL, which the menu
+    // posts: it must not read as one of them.
+    if (message != 0 && message == outcomeMessage_) {
         return Outcome(static_cast<DWORD>(wParam));
     }
-    if (message == statusMessage_) {
+    if (message != 0 && message == statusMessage_) {
         return static_cast<LRESULT>(status_);
     }
-    if (message == taskbarCreated_) {
+    if (message != 0 && message == taskbarCreated_) {
         // A new taskbar has none of the old one's icons.
         icon_.Forget();
         AddIcon();
