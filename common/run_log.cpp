@@ -209,6 +209,12 @@ Text WaitingLogPath(const Text& log)
     return BesideLog(log, L".waiting");
 }
 
+Text NewestLogPath(const Text& log)
+{
+    const Text waiting = WaitingLogPath(log);
+    return PathExists(waiting) ? waiting : log;
+}
+
 Text LogLockPath(const Text& log)
 {
     return BesideLog(log, L".lock");

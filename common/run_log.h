@@ -41,6 +41,9 @@ Text NewLogPath(const Text& log);  // <log>.new
 //   reader had it open; it takes the log's place at the next run that can,
 //   and while it is there it is the log that runs and /status read;
 Text WaitingLogPath(const Text& log);  // <log>.waiting
+// The newest log to show someone: the waiting log when there is one, else
+// the log.
+Text NewestLogPath(const Text& log);
 // - the lock that keeps a second writer out: a file open to one run at a
 //   time and deleted when that run's handle closes, which Windows does for
 //   a run that dies too.

@@ -1,20 +1,23 @@
 #include "standing_notice_link.h"
 
 #include "awake_clock.h"
+#include "process_start.h"
 
 namespace {
 
-UINT OutcomeMessage()
+// Sends the notice's window the registered message <name> with <wParam>;
+// false when it did not answer within kNoticeAnswerMostMilliseconds.
+bool Ask(HWND window, const wchar_t* name, WPARAM wParam, DWORD_PTR* result)
 {
-    return RegisterWindowMessageW(kNoticeOutcomeMessageName);
+    return SendMessageTimeoutW(window, RegisterWindowMessageW(name), wParam, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                               kNoticeAnswerMostMilliseconds, result) != 0;
 }
 
 // Tells <window> the outcome <status>; false when it did not answer in time.
 bool Tell(HWND window, DWORD status, LRESULT* answer, StepFailure* failure)
 {
     DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(window, OutcomeMessage(), status, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                            kNoticeAnswerMostMilliseconds, &result) == 0) {
+    if (!Ask(window, kNoticeOutcomeMessageName, status, &result)) {
         const DWORD error = GetLastError();
         return failure->Fail(L"telling the notice that is up, which did not answer",
                              HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_TIMEOUT : error));
@@ -30,18 +33,10 @@ bool StartNoticeProcess(const Text& program, HANDLE* process, StepFailure* failu
 {
     Text commandLine(L"\"");
     commandLine.Append(program).Append(L"\" ").Append(kNoticeArgument);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started = {};
     const DWORD flags[] = {CREATE_BREAKAWAY_FROM_JOB | NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS};
     DWORD error = ERROR_SUCCESS;
     for (DWORD flag : flags) {
-        // CreateProcessW may write into the command line.
-        Text line(commandLine);
-        if (CreateProcessW(program.c_str(), const_cast<wchar_t*>(line.c_str()), nullptr, nullptr, FALSE, flag,
-                           nullptr, nullptr, &startup, &started)) {
-            CloseHandle(started.hThread);
-            *process = started.hProcess;
+        if (StartProcess(program, commandLine, flag, process)) {
             return true;
         }
         error = GetLastError();
@@ -134,9 +129,7 @@ bool NoticeStatus(DWORD* status)
 {
     const HWND window = FindNoticeWindow();
     DWORD_PTR result = 0;
-    if (window == nullptr ||
-        SendMessageTimeoutW(window, RegisterWindowMessageW(kNoticeStatusMessageName), 0, 0,
-                            SMTO_ABORTIFHUNG | SMTO_BLOCK, kNoticeAnswerMostMilliseconds, &result) == 0) {
+    if (window == nullptr || !Ask(window, kNoticeStatusMessageName, 0, &result)) {
         return false;
     }
     *status = static_cast<DWORD>(result);

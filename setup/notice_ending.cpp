@@ -4,9 +4,8 @@
 
 bool NoticeEnding::Apply(StepFailure* failure)
 {
-    if (!NoticeStatus(&shown_)) {
-        shown_ = 0;
-    }
+    // Left 0 when no notice answers.
+    NoticeStatus(&shown_);
     return TakeDownNotice(&wasUp_, failure);
 }
 

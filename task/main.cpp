@@ -1,7 +1,7 @@
 // halvenor-fix-task.exe: what the task starts at each logon and after each
 // wake. A Windows program with no window, it runs halvenor-fix.exe from its
-// own folder without a console, tries again where a person would, tells the
-// owner in a notification when the card is still not fixed, adds one record
+// own folder without a console, tries again where a person would, keeps a
+// notice up for the owner while the card is not fixed, adds one record
 // of the run to the user's log, and ends with the last try's exit status, so
 // that the task's Last Run Result keeps its meaning. It takes no arguments.
 // With /notice it is instead the notice that stays in the notification area

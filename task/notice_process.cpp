@@ -6,6 +6,7 @@
 #include "notice_words.h"
 #include "owner_notice.h"
 #include "paths.h"
+#include "process_start.h"
 #include "run_log.h"
 #include "standing_notice_link.h"
 
@@ -41,25 +42,6 @@ int NotificationState()
         return QUNS_ACCEPTS_NOTIFICATIONS;
     }
     return state;
-}
-
-bool StartProgram(const Text& application, const Text& commandLine, HANDLE* process)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started = {};
-    Text line(commandLine);
-    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), const_cast<wchar_t*>(line.c_str()),
-                        nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
-        return false;
-    }
-    CloseHandle(started.hThread);
-    if (process != nullptr) {
-        *process = started.hProcess;
-    } else {
-        CloseHandle(started.hProcess);
-    }
-    return true;
 }
 
 class StandingNotice {
@@ -308,10 +290,10 @@ void StandingNotice::ShowWhatHappened()
     Text log;
     StepFailure ignored;
     if (LocateLog(&folder, &log, &ignored)) {
-        const Text waiting = WaitingLogPath(log);
-        const Text& newest = PathExists(waiting) ? waiting : log;
+        const Text newest = NewestLogPath(log);
         Text commandLine(L"notepad.exe \"");
-        if (PathExists(newest) && StartProgram(Text(), commandLine.Append(newest).Append(L"\""), nullptr)) {
+        if (PathExists(newest) &&
+            StartProcess(Text(), commandLine.Append(newest).Append(L"\""), NORMAL_PRIORITY_CLASS, nullptr)) {
             return;
         }
     }
@@ -329,7 +311,7 @@ void StandingNotice::TryAgain()
         return;
     }
     Text commandLine(L"\"");
-    if (StartProgram(self, commandLine.Append(self).Append(L"\""), &tryRun_)) {
+    if (StartProcess(self, commandLine.Append(self).Append(L"\""), NORMAL_PRIORITY_CLASS, &tryRun_)) {
         Text tip(notice_.title);
         icon_.SetTip(tip.Append(L": trying again now").c_str());
         SetTimer(window_, kTryTimer, kTryMilliseconds, nullptr);
