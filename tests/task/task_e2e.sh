@@ -135,6 +135,24 @@ expect_whole_records() {
 
 try_count() { last_record | grep -c '^  Try [0-9]*, at '; }
 
+# A reader of the log (task-test-program.exe read-hold), sharing reading
+# only, or with "all" reading, writing and deletion too, holds it until
+# "$release" is there; its process is $reader.
+start_reader() { # [all]
+    release=$out/release
+    rm -f "$release"
+    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=${1:-} HALVENOR_TEST_FILE="$log" \
+        HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/reader" 2>&1 &
+    reader=$!
+    for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
+    grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
+}
+expect_nothing_beside_log() {
+    local strays
+    strays=$(cd "$log_folder_unix" && ls -A | grep -vx 'halvenor-fix.log')
+    [ -z "$strays" ] || fail "left beside the log: $strays"
+}
+
 # The stand-in notification area (tests/task/tray_stand_in.cpp), on the
 # prefix's display: a line for each Shell_NotifyIconW call it gets, the NIM_
 # message's number (0 add, 1 modify, 2 delete, 4 set version), its NIF_
@@ -524,13 +542,7 @@ killed_writing)
     cp "$log_unix" "$out/before.log"
     # A reader holds the log, so the next run's new log waits beside it
     # while the run waits for the reader; then that run is killed.
-    release=$out/release
-    rm -f "$release"
-    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_FILE="$log" \
-        HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/reader" 2>&1 &
-    reader=$!
-    for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
-    grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
+    start_reader
     # In a process group of its own, which the Windows processes it starts
     # keep: only this run is killed, never another tree's or anyone's.
     setsid bash -c 'cd "$1" && exec "$2/wine-run" run-command-line.exe "$3" "$4"' run \
@@ -556,21 +568,14 @@ killed_writing)
         fail "the earlier records are not as they were"
     expect_whole_records "after a killed run"
     expect_record "the run after a killed one" "${OK_LINES[@]}"
-    strays=$(cd "$log_folder_unix" && ls -A | grep -vx 'halvenor-fix.log')
-    [ -z "$strays" ] || fail "left beside the log: $strays"
+    expect_nothing_beside_log
     ;;
 reader_holds)
     set_up
     run_task
     # A viewer that follows the log keeps it open, sharing reading, writing
     # and deletion, through a failing run and for a while after it.
-    release=$out/release
-    rm -f "$release"
-    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=all HALVENOR_TEST_FILE="$log" \
-        HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/reader" 2>&1 &
-    reader=$!
-    for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
-    grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
+    start_reader all
     reset_card
     set_fault FailRead 0xF575
     run_task
@@ -589,8 +594,7 @@ reader_holds)
     [ "$(log_text | grep -o '^  Result: [0-9]*' | tr -d ' ' | tr '\n' ' ')" = "Result:0 Result:3 Result:0 " ] ||
         fail "the records are not the three runs in order: $(log_text | grep '^  Result')"
     expect_whole_records "after a reader held the log"
-    strays=$(cd "$log_folder_unix" && ls -A | grep -vx 'halvenor-fix.log')
-    [ -z "$strays" ] || fail "left beside the log: $strays"
+    expect_nothing_beside_log
     ;;
 log_bound)
     set_up
