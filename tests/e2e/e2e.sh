@@ -1,15 +1,17 @@
 #!/bin/bash
 # End-to-end cases: the real halvenor-fix.exe, run as its own process under
-# Wine against the emulated card registered in the build tree's prefix.
+# Wine against the emulated card registered in the build tree's prefix, or
+# in the prefix whose scripts are in <prefix folder>.
 #
-#   e2e.sh <build-dir> <case>
+#   e2e.sh <build-dir> <case> <reg.exe's view of the programs' registry: /reg:32 or /reg:64> [<prefix folder>]
 set -u
-build=$1 case=$2
+build=$1 case=$2 view=$3 scripts=${4:-$1}
 out="$build/tests/e2e/out/$case"
+[ "$scripts" = "$build" ] || out="$scripts/out/$case"
 mkdir -p "$out"
 failures=0
 
-wine() { (cd "$build" && ./wine-run "$@"); }
+wine() { (cd "$build" && "$scripts/wine-run" "$@"); }
 state_key='HKCU\Software\Halvenor\HD Emulator'
 instance_key='HKCR\CLSID\{CC7BFB46-F175-11D1-A392-00E0291F3959}\Instance\{5B1C7A3E-2F4D-4E8A-9C61-7D0E3A9B4F21}'
 
@@ -28,7 +30,7 @@ set_fault() { wine reg add "$state_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/nu
 # reached its entry point, false when Wine ended the process before that.
 run_tool_once() {
     rm -f "$out/debug.txt"
-    wine debug-capture.exe "tests\\e2e\\out\\$case\\debug.txt" "$tool" "$@" \
+    wine debug-capture.exe "$(realpath --relative-to="$build" "$out" | tr / '\\')\\debug.txt" "$tool" "$@" \
         >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null
     grep -qx 'started=yes' "$out/debug.txt" 2>/dev/null
 }
@@ -138,7 +140,7 @@ no_card)
     expect_released 0
     ;;
 name_differs_in_case)
-    wine reg add "$instance_key" /v FriendlyName /d "7160 bda main device" /f >/dev/null
+    wine reg add "$instance_key" /v FriendlyName /d "7160 bda main device" /f "$view" >/dev/null
     run_tool
     register_card
     expect_stdout "Halvenor HD not found!\r\n"

@@ -11,9 +11,9 @@
 # comes from the configure step itself. The test step is not repeated: this
 # tree runs the tests.
 #
-# Where this machine cannot run 32-bit code, the configure step is pointed at
-# the 64-bit Wine loader, which starts here, so that it finds the tree able
-# to run its tests; nothing else differs. The work tree stays, built, for the
+# Where this machine cannot run 32-bit code, the configure step's check of
+# the 32-bit loader is pointed at the 64-bit one, which starts here, so that
+# it finds the tree able to run its tests; nothing else differs. The work tree stays, built, for the
 # signing check.
 #
 #   check_release_workflow.sh <sources> <work tree> <this tree's package folder> <SOURCE_DATE_EPOCH> <32-bit runs: ON|OFF>
@@ -58,12 +58,12 @@ configure() { step cmake --preset x86 "$@"; }
 loader=()
 if [ "$runs_32bit" != ON ]; then
     wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-    echo "This machine cannot run 32-bit code: the configure step uses the 64-bit Wine loader $wine64."
-    loader=(-DWINE_LOADER="$wine64")
+    echo "This machine cannot run 32-bit code: the configure step checks the 64-bit Wine loader $wine64 in its place."
+    loader=(-DWINE_TARGET_LOADER="$wine64")
 fi
 configure "${loader[@]}" || die "the x86 preset does not configure: $output"
 step cmake --build --preset x86 --target release_programs || die "the release's programs do not build: $output"
-original_loader=$(sed -n 's/^WINE_LOADER:[A-Z]*=//p' "$clone/build/x86/CMakeCache.txt")
+original_loader=$(sed -n 's/^WINE_TARGET_LOADER:[A-Z]*=//p' "$clone/build/x86/CMakeCache.txt")
 
 release=$clone/build/x86/release
 # <case> <expected: "released" or a part of the message>
@@ -105,9 +105,9 @@ GIT_COMMITTER_DATE="@$((epoch + 60)) +0000" git commit -q --allow-empty -m later
 package "configured at another commit" "configured at another commit (time $epoch, the last commit's is $((epoch + 60)))"
 git reset -q --hard HEAD~1
 
-configure -DWINE_LOADER=/bin/false || fail "cannot configure with a loader that does not start: $output"
+configure -DWINE_TARGET_LOADER=/bin/false || fail "cannot configure with a loader that does not start: $output"
 package "no Wine for 32-bit code" "could not run its in-process and end-to-end tests"
-configure -DWINE_LOADER="$original_loader" -DBUILD_TESTING=OFF || fail "cannot configure without tests: $output"
+configure -DWINE_TARGET_LOADER="$original_loader" -DBUILD_TESTING=OFF || fail "cannot configure without tests: $output"
 package "tests switched off" "could not run its in-process and end-to-end tests"
 configure -DBUILD_TESTING=ON || fail "cannot configure with tests again: $output"
 
