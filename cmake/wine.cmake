@@ -1,7 +1,8 @@
 # Running the built Windows binaries under Wine, in a prefix inside the build
 # tree. Sets HALVENOR_CAN_RUN_TARGET when this machine can run the target's
 # code, HALVENOR_WINE_TESTS when the tree registers its Wine tests (here, or
-# for the emulated PC to run), and adds the target wine_prefix that creates
+# for the emulated PC to run), HALVENOR_WINE_LABELS, the labels those tests
+# carry, and adds the target wine_prefix that creates
 # the prefix.
 #
 # Every tree's prefix is a 64-bit one (win64), as nearly every PC the
@@ -27,7 +28,7 @@ set(HALVENOR_CAN_RUN_TARGET OFF)
 if(WINE_LOADER AND WINESERVER AND WINE_TARGET_LOADER)
   # The loader is itself a program of the target's width: if it starts, this
   # machine runs the target's code. A kernel without 32-bit support refuses
-  # it (exec format error).
+  # it ("Exec format error").
   execute_process(COMMAND ${WINE_TARGET_LOADER} --version RESULT_VARIABLE _wine_rc OUTPUT_QUIET ERROR_QUIET)
   if(_wine_rc EQUAL 0)
     set(HALVENOR_CAN_RUN_TARGET ON)
@@ -35,10 +36,47 @@ if(WINE_LOADER AND WINESERVER AND WINE_TARGET_LOADER)
 endif()
 set(HALVENOR_CAN_RUN_TARGET ${HALVENOR_CAN_RUN_TARGET} CACHE INTERNAL "Wine can run the target's code here")
 
-option(HALVENOR_WINE_TESTS_IN_GUEST
-  "Register the Wine tests for the emulated PC (tools/guest) to run, though this machine cannot run them" OFF)
-if(HALVENOR_CAN_RUN_TARGET OR HALVENOR_WINE_TESTS_IN_GUEST)
+# Where the kernel refuses the target's code ("Exec format error", as a
+# kernel without 32-bit support answers), the Wine tests are registered for
+# the emulated PC (tools/guest) to run, unless the configure step says
+# otherwise. Anything else that stops the loader is a fault of Wine's
+# install, which the emulated PC would only hide.
+if(NOT DEFINED CACHE{HALVENOR_WINE_TESTS_IN_GUEST})
+  set(_in_guest OFF)
+  if(NOT HALVENOR_CAN_RUN_TARGET AND WINE_TARGET_LOADER)
+    execute_process(COMMAND /bin/bash -c "exec \"$0\" --version" ${WINE_TARGET_LOADER}
+      OUTPUT_VARIABLE _wine_says ERROR_VARIABLE _wine_says)
+    if(_wine_says MATCHES "Exec format error")
+      set(_in_guest ON)
+    endif()
+  endif()
+  set(HALVENOR_WINE_TESTS_IN_GUEST ${_in_guest} CACHE BOOL
+    "Register the Wine tests for the emulated PC (tools/guest) to run, where this machine cannot run them")
+endif()
+# What the emulated PC runs: "shipped", the shipped programs end to end
+# (CTest label "shipped"), or "all", every Wine test (label "wine"). A
+# release runs all.
+set(HALVENOR_GUEST_TESTS shipped CACHE STRING "The Wine tests the emulated PC runs: shipped or all")
+set_property(CACHE HALVENOR_GUEST_TESTS PROPERTY STRINGS shipped all)
+if(NOT HALVENOR_GUEST_TESTS MATCHES "^(shipped|all)$")
+  message(FATAL_ERROR "HALVENOR_GUEST_TESTS is '${HALVENOR_GUEST_TESTS}': it takes shipped or all")
+endif()
+
+# HALVENOR_WINE_TESTS_HERE: the tests run on this machine, which makes the
+# prefix at build time and lists the in-process tests after the build.
+set(HALVENOR_WINE_TESTS_HERE OFF)
+if(HALVENOR_WINE_TESTS_IN_GUEST)
   set(HALVENOR_WINE_TESTS ON)
+  # Run only in the emulated PC: the test presets leave "in_guest" out here.
+  set(HALVENOR_WINE_LABELS wine in_guest)
+  # Software emulation runs Wine several times slower: the end-to-end tests
+  # that take minutes here get three times their time there.
+  set(HALVENOR_END_TO_END_TIMEOUT 900)
+elseif(HALVENOR_CAN_RUN_TARGET)
+  set(HALVENOR_WINE_TESTS ON)
+  set(HALVENOR_WINE_TESTS_HERE ON)
+  set(HALVENOR_WINE_LABELS wine)
+  set(HALVENOR_END_TO_END_TIMEOUT 300)
 else()
   set(HALVENOR_WINE_TESTS OFF)
   math(EXPR _bits "${CMAKE_SIZEOF_VOID_P} * 8")
@@ -71,8 +109,7 @@ endfunction()
 set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 
 # The build tree's own prefix, for the tests: made once at build time where
-# this machine runs the target's code, else by the emulated PC before its
-# run.
+# the tests run here, else by the emulated PC before its run.
 set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(WINE_TEST ${PROJECT_BINARY_DIR}/wine-test)
 halvenor_wine_scripts(${PROJECT_BINARY_DIR})
@@ -87,7 +124,7 @@ add_custom_target(wine_prefix DEPENDS ${WINE_PREFIX}/.complete)
 # What the build needs before its tests can run: the prefix, where it can be
 # made here.
 function(halvenor_needs_prefix target)
-  if(HALVENOR_CAN_RUN_TARGET)
+  if(HALVENOR_WINE_TESTS_HERE)
     add_dependencies(${target} wine_prefix)
   endif()
 endfunction()

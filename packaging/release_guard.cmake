@@ -1,18 +1,20 @@
 # Refuses a release that no one could reproduce or that was not tested: read
 # by cpack before it packages into the tree's own release folder.
 #
-#   HALVENOR_GUARD_TESTED      ON when the tree runs its in-process and
-#                              end-to-end tests (Wine runs its code here)
+#   HALVENOR_GUARD_TESTED      ON when the tree runs all its in-process and
+#                              end-to-end tests, here or in the emulated PC
 #   HALVENOR_GUARD_SOURCE_DIR  the sources the tree was configured from
 #   HALVENOR_GUARD_EPOCH       the build's SOURCE_DATE_EPOCH
 #   HALVENOR_GUARD_EPOCH_FROM  "the environment", "the commit" or "the fixed date"
 #   HALVENOR_GUARD_GIT         git, if found
 set(_why "")
 if(NOT HALVENOR_GUARD_TESTED)
-  string(APPEND _why "This build tree could not run its in-process and end-to-end tests: "
-    "Wine cannot run 32-bit Windows programs on this machine, or the tests were "
-    "switched off (BUILD_TESTING). A release holds only what was tested: make "
-    "it on a machine that runs 32-bit code.\n")
+  string(APPEND _why "This build tree does not run all its in-process and end-to-end tests: "
+    "Wine cannot run 32-bit Windows programs on this machine and the tree was not configured to "
+    "run them in the emulated PC, the emulated PC runs only the shipped programs' part of them "
+    "(HALVENOR_GUEST_TESTS; the release preset runs all), or the tests were switched off "
+    "(BUILD_TESTING). A release holds only what was tested: make it with "
+    "cmake --workflow --preset release.\n")
 endif()
 
 # The sources: a git work tree with nothing uncommitted, whose last commit is

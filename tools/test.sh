@@ -4,10 +4,13 @@
 # a 64-bit prefix, as 64-bit Windows runs the programs.
 #
 # The 32-bit tree holds the shipped programs. Where this machine runs 32-bit
-# code, its tests run here. Where it does not (Wine's 32-bit loader does not
-# start), its checks that need no Windows process run here and its Wine tests
-# in an emulated PC (tools/guest). HALVENOR_X86_TESTS=native or =guest forces
-# either; auto, the default, decides by starting the 32-bit loader.
+# code, its tests run here. Where it does not (the kernel refuses Wine's
+# 32-bit loader), its checks that need no Windows process run here, and an
+# emulated PC (tools/guest) runs its Wine tests: the shipped programs end to
+# end (CTest label "shipped"), or all of them with HALVENOR_GUEST_TESTS=all.
+# The 64-bit tree runs every test here. HALVENOR_X86_TESTS=native or =guest
+# forces where the 32-bit tests run; auto, the default, lets the configure
+# step decide by starting the 32-bit loader.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,44 +38,65 @@ trap stop_wine EXIT
 
 tools/install-deps.sh || exit 1
 
-# Name the tests that passed only after Wine failed to start them once.
+# Name the tests that passed only after Wine failed to start them once: in
+# the tree's run, and in the emulated PC's run of its tests folder.
 name_retried() {
     awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 } /^retried: / { print "  " test ": " $0 }' \
-        "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
+        "$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
 }
 
 failed=0
 for preset in x86 x64; do
     echo "== $preset"
-    cmake --preset "$preset" >/dev/null || exit 1
-    where=native
+    settings=()
     if [ "$preset" = x86 ]; then
-        runs_32bit=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' build/x86/CMakeCache.txt)
-        where=$mode
-        if [ "$mode" = auto ]; then
-            where=native
-            [ "$runs_32bit" = ON ] || where=guest
-        elif [ "$mode" = native ] && [ "$runs_32bit" != ON ]; then
-            echo "HALVENOR_X86_TESTS=native, but this machine cannot run 32-bit code (Wine's 32-bit loader does not start)." >&2
-            exit 2
-        fi
-        if [ "$where" = guest ]; then
-            echo "The x86 tree's Wine tests run in the emulated PC (32-bit code here: ${runs_32bit})."
-            tools/install-deps.sh guest || exit 1
-            cmake --preset x86 -DHALVENOR_WINE_TESTS_IN_GUEST=ON >/dev/null || exit 1
-        else
-            cmake --preset x86 -DHALVENOR_WINE_TESTS_IN_GUEST=OFF >/dev/null || exit 1
-        fi
+        case $mode in
+        auto) settings=(-U HALVENOR_WINE_TESTS_IN_GUEST) ;;
+        native) settings=(-DHALVENOR_WINE_TESTS_IN_GUEST=OFF) ;;
+        guest) settings=(-DHALVENOR_WINE_TESTS_IN_GUEST=ON) ;;
+        esac
+        [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
+    fi
+    cmake --preset "$preset" "${settings[@]}" >/dev/null || exit 1
+    cache=build/$preset/CMakeCache.txt
+    in_guest=$(sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:BOOL=//p' "$cache")
+    runs_target=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' "$cache")
+    if [ "$in_guest" != ON ] && [ "$runs_target" != ON ]; then
+        # Why Wine's loader did not start: a kernel that runs no 32-bit code
+        # says "Exec format error" (and the configure step then chose the
+        # emulated PC); anything else is a fault of Wine's install.
+        loader=$(sed -n 's/^WINE_TARGET_LOADER:[A-Z]*=//p' "$cache")
+        why=$("$loader" --version 2>&1 | head -n 1)
+        echo "Wine's loader for the $preset tree does not start here (${why:-$loader did not start})," \
+            "and its Wine tests are not set to run in the emulated PC." \
+            "HALVENOR_X86_TESTS=guest runs the 32-bit tests there." >&2
+        exit 1
+    fi
+    if [ "$in_guest" = ON ]; then
+        echo "The $preset tree's Wine tests run in the emulated PC" \
+            "($(sed -n 's/^HALVENOR_GUEST_TESTS:STRING=//p' "$cache") of them)."
+        tools/install-deps.sh guest || exit 1
     fi
     cmake --build --preset "$preset" || exit 1
-    if [ "$where" = guest ]; then
-        # What needs no Windows process runs here first: the release checks
-        # among it make the signed release that a Wine test runs.
-        ctest --preset "$preset" -LE wine || failed=1
-        tools/guest/run-tests.sh "build/$preset" || failed=1
+    if [ "$in_guest" = ON ]; then
+        # The guest is made first, once per machine; a test of the tree then
+        # boots it and runs the Wine tests there, after the release checks
+        # that make what they need. A guest that cannot be made has said
+        # why in one line; the rest still runs.
+        if tools/guest/make-guest.sh >/dev/null; then
+            ctest --preset "$preset" || failed=1
+            if [ -f "build/$preset/guest/console.log" ]; then
+                echo "The emulated PC's run (build/$preset/guest/console.log):"
+                sed 's/^/  /' "build/$preset/guest/console.log"
+            fi
+        else
+            failed=1
+            ctest --preset "$preset" -E '^guest\.' || failed=1
+        fi
+        name_retried "build/$preset/tests"
     else
         ctest --preset "$preset" || failed=1
     fi
-    name_retried "$preset"
+    name_retried "build/$preset"
 done
 exit "$failed"

@@ -140,7 +140,8 @@ no_card)
     expect_released 0
     ;;
 name_differs_in_case)
-    wine reg add "$instance_key" /v FriendlyName /d "7160 bda main device" /f "$view" >/dev/null
+    wine reg add "$instance_key" /v FriendlyName /d "7160 bda main device" /f ${view:+"$view"} >/dev/null ||
+        fail "reg add FriendlyName"
     run_tool
     register_card
     expect_stdout "Halvenor HD not found!\r\n"

@@ -5,16 +5,18 @@
 # make the release, with the same SHA256SUMS as this tree's package (the
 # build is reproducible), and then refuse, each time naming the reason and
 # leaving no release behind: new and changed files, a tree configured at
-# another commit, a tree that cannot run its tests (no Wine for 32-bit code,
-# or BUILD_TESTING off), and sources outside git without SOURCE_DATE_EPOCH;
-# the last released with SOURCE_DATE_EPOCH given. Every input of the refusals
+# another commit, a tree that does not run all its tests (no Wine for 32-bit
+# code, the emulated PC running only the shipped programs' part, or
+# BUILD_TESTING off), and sources outside git without SOURCE_DATE_EPOCH; the
+# emulated PC running all of them releases, and so does SOURCE_DATE_EPOCH
+# given outside git. Every input of the refusals
 # comes from the configure step itself. The test step is not repeated: this
 # tree runs the tests.
 #
 # Where this machine cannot run 32-bit code, the configure step's check of
 # the 32-bit loader is pointed at the 64-bit one, which starts here, so that
-# it finds the tree able to run its tests; nothing else differs. The work tree stays, built, for the
-# signing check.
+# it finds the tree able to run its tests; nothing else differs. The work
+# tree stays, built, for the signing check.
 #
 #   check_release_workflow.sh <sources> <work tree> <this tree's package folder> <SOURCE_DATE_EPOCH> <32-bit runs: ON|OFF>
 set -u
@@ -105,10 +107,16 @@ GIT_COMMITTER_DATE="@$((epoch + 60)) +0000" git commit -q --allow-empty -m later
 package "configured at another commit" "configured at another commit (time $epoch, the last commit's is $((epoch + 60)))"
 git reset -q --hard HEAD~1
 
+untested="does not run all its in-process and end-to-end tests"
 configure -DWINE_TARGET_LOADER=/bin/false || fail "cannot configure with a loader that does not start: $output"
-package "no Wine for 32-bit code" "could not run its in-process and end-to-end tests"
-configure -DWINE_TARGET_LOADER="$original_loader" -DBUILD_TESTING=OFF || fail "cannot configure without tests: $output"
-package "tests switched off" "could not run its in-process and end-to-end tests"
+package "no Wine for 32-bit code" "$untested"
+configure -DHALVENOR_WINE_TESTS_IN_GUEST=ON || fail "cannot configure for the emulated PC: $output"
+package "the emulated PC runs the shipped part" "$untested"
+configure -DHALVENOR_WINE_TESTS_IN_GUEST=ON -DHALVENOR_GUEST_TESTS=all || fail "cannot configure for the emulated PC: $output"
+package "the emulated PC runs all" released
+configure -DWINE_TARGET_LOADER="$original_loader" -DHALVENOR_WINE_TESTS_IN_GUEST=OFF -DBUILD_TESTING=OFF ||
+    fail "cannot configure without tests: $output"
+package "tests switched off" "$untested"
 configure -DBUILD_TESTING=ON || fail "cannot configure with tests again: $output"
 
 mv "$clone/.git" "$clone.git"

@@ -45,10 +45,11 @@ unix_path() { wine_answer "winepath -u '$1'" ask_winepath -u "$1"; }
 windows_path() { wine_answer "winepath -w '$1'" ask_winepath -w "$1"; }
 windows_value() { wine_answer "cmd /c echo '$1'" ask_echo "$1"; }
 # Exports <key> to $out/export.reg; says "missing" for a key that is not
-# there, which reg says in its own words, and nothing when Wine failed.
+# there, which reg says in its own words (on its standard output), and
+# nothing when Wine failed.
 ask_export() { # <key>
     rm -f "$out/export.reg"
-    if wine reg export "$1" "$(windows_path "$out/export.reg")" /y >/dev/null 2>"$out/export.err"; then
+    if wine reg export "$1" "$(windows_path "$out/export.reg")" /y >"$out/export.err" 2>&1; then
         [ -s "$out/export.reg" ] && echo exported
     elif grep -q 'Unable to find' "$out/export.err"; then
         echo missing
@@ -171,8 +172,13 @@ state() {
     if [ -d "$log_folder_unix" ]; then (cd "$log_folder_unix" && find . -mindepth 1 | sort); else echo "(none)"; fi
     echo "tasks:"
     (cd "$tasks" && find . -mindepth 1 | sort)
+    # Through reg export, which tells a key that is not there from a reg.exe
+    # that Wine failed to start; the export's first line names the format.
     echo "entry:"
-    wine reg query "$entry_key" 2>/dev/null | tr -d '\r' | grep -av '^$' || echo "(none)"
+    case $(wine_answer "reg export '$entry_key'" ask_export "$entry_key") in
+    exported) iconv -f UTF-16 -t UTF-8 "$out/export.reg" | tr -d '\r' | sed 1d | grep -v '^$' ;;
+    missing) echo "(none)" ;;
+    esac
     echo "temporary folder:"
     ls -A "$temp_folder" | grep halvenor || true
 }

@@ -332,7 +332,12 @@ failing_read)
     # Windows in French: the system's text is French, in the ANSI code page.
     LC_ALL=fr_FR.UTF-8 timed_run_task
     expect_status 3 "a failing read"
-    expect_record "a failing read" "  Try 1, at +0 s:" "  Try 2, at +5 s:" "    TSSTATEM = 40" "    TSSTATEM = 41" \
+    # The second try follows the first one's end after the 5 s pause: at
+    # +5 s where the first try takes under a second, later on a slow PC.
+    grep -qx '  Try 2, at +[5-9] s:' <<<"$(last_record)" ||
+        fail "a failing read: no second try 5 to 9 s after the first. The last record is:
+$(last_record)"
+    expect_record "a failing read" "  Try 1, at +0 s:" "    TSSTATEM = 40" "    TSSTATEM = 41" \
         "    I2C operation failed !" \
         "    debugger output: NXP_I2CRead() : SAA716X_I2C_ACC_PROPERTY get failed !" \
         "    debugger output: Erreur de périphérique d'E/S." \

@@ -7,19 +7,20 @@
 # QEMU boots directly. Nothing is downloaded but Debian's packages.
 #
 #   make-guest.sh          prints the guest's folder, making it if needed
+#   make-guest.sh --where  prints where the guest is or would be, making nothing
 #
 # The guest is made once per machine, in a folder of its own outside the
 # source and build trees (HALVENOR_GUEST_CACHE, /var/cache/halvenor-fix by
 # default), named by a digest of what goes into it: this script and the
 # guest's init. A change to either makes a new guest; an older one is
-# removed. Needs root. What Debian's tools said is kept in make.log there,
-# and a failure is one line on stderr naming that log.
-set -euo pipefail
+# removed. Needs root. What Debian's tools said is kept in a log beside it;
+# a failure is one line on stderr, naming that log, and exit status 3.
+set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${HALVENOR_GUEST_CACHE:-/var/cache/halvenor-fix}
 digest=$(cat "$here/make-guest.sh" "$here/guest-init" | sha256sum | cut -c1-16)
 guest=$cache/guest-$digest
-if [ -f "$guest/complete" ]; then
+if [ "${1:-}" = --where ] || [ -f "$guest/complete" ]; then
     echo "$guest"
     exit 0
 fi
@@ -27,14 +28,21 @@ fi
 # What the test scripts and CTest need in the guest, beside Wine.
 packages=(linux-image-amd64 kmod wine wine64 wine32:i386 xvfb cmake libxml2-utils procps)
 
-mkdir -p "$cache"
 log=$cache/make-$digest.log
 work=$cache/making-$digest
 root=$work/root
 failed() {
-    echo "The emulated PC could not be made ($1); see $log" >&2
+    echo "The emulated PC could not be made ($1; see $log): the x86 tree's Wine tests did not run (a failure of the emulated PC, not of the programs)" >&2
     exit 3
 }
+mkdir -p "$cache" 2>/dev/null && : 2>/dev/null >>"$log" || failed "cannot write to $cache"
+# One maker at a time; a second waits and then finds the guest made.
+exec 9>>"$log"
+flock 9
+if [ -f "$guest/complete" ]; then
+    echo "$guest"
+    exit 0
+fi
 
 # Debian's archive and its security archive as this machine's apt sources
 # name them, in one-line or deb822 form.
@@ -42,7 +50,9 @@ sources() {
     {
         cat /etc/apt/sources.list 2>/dev/null
         for file in /etc/apt/sources.list.d/*.list; do [ -f "$file" ] && cat "$file"; done
-    } | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { print $i, $(i + 1); break } }'
+    } | awk '$1 == "deb" { i = 2
+                           if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+                           print $i, $(i + 1) }'
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
         awk 'BEGIN { RS = ""; FS = "\n" }
@@ -61,8 +71,7 @@ security=$(sources | awk '$2 == "bookworm-security" { print $1; exit }')
 
 echo "Making the emulated PC for the 32-bit tests (once per machine, a few minutes): $guest" >&2
 rm -rf "$work"
-mkdir -p "$root"
-: >"$log"
+mkdir -p "$root" || failed "cannot create $root"
 {
     echo "archive $archive, security archive ${security:-none}"
     debootstrap --variant=minbase --arch=amd64 bookworm "$root" "$archive"
@@ -72,15 +81,16 @@ mkdir -p "$root"
     echo "deb $archive bookworm main"
     echo "deb $archive bookworm-updates main"
     [ -z "$security" ] || echo "deb $security bookworm-security main"
-} >"$root/etc/apt/sources.list"
+} >"$root/etc/apt/sources.list" || failed "cannot write the guest's apt sources"
 # The initrd must find the disk and its file system, and the guest the
 # shared folder.
-mkdir -p "$root/etc/initramfs-tools"
-printf '%s\n' virtio_pci virtio_blk ext4 9p 9pnet_virtio >>"$root/etc/initramfs-tools/modules"
-install -m 755 "$here/guest-init" "$root/sbin/halvenor-guest-init"
+mkdir -p "$root/etc/initramfs-tools" &&
+    printf '%s\n' virtio_pci virtio_blk ext4 9p 9pnet_virtio >>"$root/etc/initramfs-tools/modules" &&
+    install -m 755 "$here/guest-init" "$root/sbin/halvenor-guest-init" ||
+    failed "cannot write the guest's init"
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
-mount -t proc proc "$root/proc"
+mount -t proc proc "$root/proc" || failed "cannot mount /proc in the guest's file system"
 trap 'umount "$root/proc" 2>/dev/null || true' EXIT
 {
     in_root dpkg --add-architecture i386 &&
@@ -95,8 +105,7 @@ trap - EXIT
 kernel=$(ls "$root"/boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 initrd=$(ls "$root"/boot/initrd.img-* 2>/dev/null | sort -V | tail -n 1)
 [ -n "$kernel" ] && [ -n "$initrd" ] || failed "the guest has no kernel or initrd"
-cp "$kernel" "$work/vmlinuz"
-cp "$initrd" "$work/initrd.img"
+cp "$kernel" "$work/vmlinuz" && cp "$initrd" "$work/initrd.img" || failed "cannot copy the guest's kernel"
 
 # The disk: what the system holds, with room for the guest's own writes.
 size_mib=$(($(du -sm "$root" | cut -f1) + 1024))
@@ -104,11 +113,11 @@ mkfs.ext4 -q -F -L halvenor-guest -d "$root" "$work/disk.img" "${size_mib}M" >>"
     failed "mkfs.ext4 -d could not write the disk image"
 rm -rf "$root"
 
-# Older guests go; this one takes their place.
-for old in "$cache"/guest-*; do
-    [ -d "$old" ] && [ "$old" != "$guest" ] && rm -rf "$old"
+# Older guests go, with their logs and what an interrupted maker left;
+# this one takes their place.
+for old in "$cache"/guest-* "$cache"/make-*.log "$cache"/making-*; do
+    [ -e "$old" ] && [ "$old" != "$guest" ] && [ "$old" != "$log" ] && [ "$old" != "$work" ] && rm -rf "$old"
 done
 rm -rf "$guest"
-mv "$work" "$guest"
-touch "$guest/complete"
+mv "$work" "$guest" && touch "$guest/complete" || failed "cannot put the guest in $guest"
 echo "$guest"

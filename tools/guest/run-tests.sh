@@ -1,13 +1,18 @@
 #!/bin/bash
-# Runs a build tree's Wine tests (CTest label "wine") in the emulated PC, for
-# a machine whose kernel runs no 32-bit code: QEMU in software emulation
-# boots the guest that make-guest.sh made, which mounts the project folder
-# at the same path as here, makes the tree's Wine prefix, shows that it runs
-# a 32-bit Windows program, and runs CTest on the tree. CTest's own output
-# and results (Testing/ in the tree) come back as they would from a run
-# here, so a failing test is named as it is natively.
+# Runs a build tree's Wine tests in the emulated PC, for a machine whose
+# kernel runs no 32-bit code: QEMU in software emulation boots the guest
+# that make-guest.sh made, which mounts the project folder at the same path
+# as here, makes the tree's Wine prefix, shows that it runs a 32-bit Windows
+# program, and runs CTest on the tree's tests folder. CTest's own output and
+# results (Testing/ in that folder) come back as they would from a run here,
+# so a failing test is named as it is natively. The tests show up only in a
+# tree configured for the emulated PC (HALVENOR_WINE_TESTS_IN_GUEST).
 #
 #   run-tests.sh <build tree inside the project folder> [ctest arguments...]
+#
+# The CTest arguments choose the tests: every Wine test (-L '^wine$') if
+# none are given; -L '^shipped$' for the shipped programs end to end, or
+# -R <name> for one test.
 #
 # Exits with CTest's status, or 3 with one line saying what failed where the
 # emulated PC could not be made, did not start, could not make its prefix or
@@ -17,14 +22,18 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
-tree=$(realpath "$1")
-shift
 minutes=${HALVENOR_GUEST_MINUTES:-60}
 
 guest_failed() {
     echo "The emulated PC $1: the x86 tree's Wine tests did not run (a failure of the emulated PC, not of the programs)" >&2
     exit 3
 }
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: run-tests.sh <build tree inside $project> [ctest arguments...]" >&2
+    exit 2
+fi
+tree=$(realpath "$1")
+shift
 case $tree in
 "$project"/*) ;;
 *) guest_failed "shares only the project folder $project, and the tree $tree is outside it" ;;
@@ -33,13 +42,15 @@ case "$project$tree" in
 *[[:space:]]*) guest_failed "cannot be told a path with blanks ($project)" ;;
 esac
 
-guest=$("$here/make-guest.sh") || guest_failed "could not be made"
+# make-guest.sh says in one line why it could not make the guest.
+guest=$("$here/make-guest.sh") || exit 3
 
 # The job the guest runs, and its status, in the tree.
 jobdir=$tree/guest
 job=$jobdir/job.sh
 mkdir -p "$jobdir"
 rm -f "$job.status"
+[ $# -gt 0 ] || set -- -L '^wine$'
 ctest_args=$(printf ' %q' "$@")
 cat >"$job" <<EOF
 #!/bin/bash
@@ -47,6 +58,7 @@ cat >"$job" <<EOF
 # tree's prefix is made here once, as the build makes it where the
 # machine runs 32-bit code.
 tree=$(printf '%q' "$tree")
+touch "\$tree/guest/started"
 echo "emulated PC: Linux \$(uname -r), \$(nproc) processors, \$(wine --version 2>/dev/null)"
 if ! "\$tree/wine-prefix" >"\$tree/guest/wine-prefix.log" 2>&1; then
     cat "\$tree/guest/wine-prefix.log"
@@ -62,38 +74,67 @@ if ! "\$tree/wine-run" 'C:\\windows\\syswow64\\cmd.exe' /c exit >"\$tree/guest/p
 fi
 echo "emulated PC: Wine runs a 32-bit Windows program in a 64-bit prefix"
 export HALVENOR_IN_GUEST=1
-# The release checks that the Wine tests need ran here before, on the host.
-ctest --test-dir "\$tree" -L wine --output-on-failure -j2 \\
+# The tests folder, so that the results are its own and not the host run's
+# (which may be running this). The release checks that the Wine tests need
+# ran before, on the host.
+ctest --test-dir "\$tree/tests" --output-on-failure -j2 --no-tests=error \\
     --fixture-exclude-setup '^(release_package|release_work_tree|signed_release)\$'$ctest_args
 EOF
-rm -f "$jobdir/failure"
+rm -f "$jobdir/failure" "$jobdir/started" "$jobdir/qemu.log" "$jobdir/console" "$jobdir/console.log"
 
+# The guest's console comes here as it comes, less the kernel's two lines
+# at power-off, and into console.log; what QEMU itself says goes to qemu.log.
+mkfifo "$jobdir/console"
+grep --line-buffered -v -e 'sysrq: Power Off' -e 'reboot: Power down' <"$jobdir/console" | tee "$jobdir/console.log" &
+console=$!
 echo "Starting the emulated PC (QEMU, software emulation) for the Wine tests of $tree, bound ${minutes} min"
 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -smp 2 -m 6G \
     -nodefaults -display none -no-reboot -nic none \
     -kernel "$guest/vmlinuz" -initrd "$guest/initrd.img" \
-    -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 init=/sbin/halvenor-guest-init halvenor.share=$project halvenor.job=$job" \
+    -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 init=/sbin/halvenor-guest-init halvenor.share=$project halvenor.job=$job" \
     -drive "file=$guest/disk.img,if=virtio,format=raw,snapshot=on" \
     -virtfs "local,path=$project,mount_tag=share,security_model=passthrough,id=share" \
-    -serial stdio </dev/null &
+    -serial stdio </dev/null >"$jobdir/console" 2>"$jobdir/qemu.log" &
 qemu=$!
-trap 'kill "$qemu" 2>/dev/null' EXIT
-trap 'exit 130' INT TERM
 
-deadline=$((SECONDS + minutes * 60))
-while kill -0 "$qemu" 2>/dev/null; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
+# Only the guest started here is ever stopped, and only while this shell
+# still knows it as its running job (so never a process that took its id).
+running() { jobs -rp | grep -qx "$qemu"; }
+stop() {
+    if [ -n "$qemu" ] && running; then
         kill "$qemu" 2>/dev/null
         wait "$qemu" 2>/dev/null
+    fi
+    qemu=
+}
+trap stop EXIT
+trap 'stop; trap - INT; kill -INT $$' INT
+trap 'stop; trap - TERM; kill -TERM $$' TERM
+
+# A guest that boots starts its job within a minute or two; one that has
+# not in 5 minutes never will.
+start_deadline=$((SECONDS + 300))
+deadline=$((SECONDS + minutes * 60))
+while running; do
+    if [ ! -e "$jobdir/started" ] && [ "$SECONDS" -ge "$start_deadline" ]; then
+        stop
+        guest_failed "did not start its job within 5 minutes and was stopped"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+        stop
         guest_failed "did not finish within ${minutes} minutes and was stopped"
     fi
     sleep 2
 done
 wait "$qemu"
 qemu_status=$?
-trap - EXIT
+qemu=
+wait "$console"
+rm -f "$jobdir/console"
 
-if [ ! -f "$job.status" ]; then
+if [ ! -e "$jobdir/started" ]; then
+    guest_failed "did not start (QEMU ended with status $qemu_status before the guest ran its job: $(head -n 1 "$jobdir/qemu.log"))"
+elif [ ! -f "$job.status" ]; then
     guest_failed "ended (QEMU status $qemu_status) without finishing its job"
 fi
 status=$(cat "$job.status")
