@@ -36,12 +36,20 @@ if(WINE_LOADER AND WINESERVER AND WINE_TARGET_LOADER)
 endif()
 set(HALVENOR_CAN_RUN_TARGET ${HALVENOR_CAN_RUN_TARGET} CACHE INTERNAL "Wine can run the target's code here")
 
-# Where the kernel refuses the target's code ("Exec format error", as a
-# kernel without 32-bit support answers), the Wine tests are registered for
-# the emulated PC (tools/guest) to run, unless the configure step says
-# otherwise. Anything else that stops the loader is a fault of Wine's
-# install, which the emulated PC would only hide.
-if(NOT DEFINED CACHE{HALVENOR_WINE_TESTS_IN_GUEST})
+# Where the Wine tests run: HALVENOR_WINE_TESTS_WHERE is "auto" (the
+# default), "here" or "guest" (the emulated PC, tools/guest). auto chooses
+# at every configure: the emulated PC where the kernel refuses the target's
+# code ("Exec format error", as a kernel without 32-bit support answers),
+# else here. Anything else that stops the loader is a fault of Wine's
+# install, which the emulated PC would only hide. The choice is kept in
+# HALVENOR_WINE_TESTS_IN_GUEST.
+set(HALVENOR_WINE_TESTS_WHERE auto CACHE STRING "Where the Wine tests run: auto, here or guest (the emulated PC)")
+set_property(CACHE HALVENOR_WINE_TESTS_WHERE PROPERTY STRINGS auto here guest)
+if(HALVENOR_WINE_TESTS_WHERE STREQUAL "guest")
+  set(_in_guest ON)
+elseif(HALVENOR_WINE_TESTS_WHERE STREQUAL "here")
+  set(_in_guest OFF)
+elseif(HALVENOR_WINE_TESTS_WHERE STREQUAL "auto")
   set(_in_guest OFF)
   if(NOT HALVENOR_CAN_RUN_TARGET AND WINE_TARGET_LOADER)
     execute_process(COMMAND /bin/bash -c "exec \"$0\" --version" ${WINE_TARGET_LOADER}
@@ -50,9 +58,10 @@ if(NOT DEFINED CACHE{HALVENOR_WINE_TESTS_IN_GUEST})
       set(_in_guest ON)
     endif()
   endif()
-  set(HALVENOR_WINE_TESTS_IN_GUEST ${_in_guest} CACHE BOOL
-    "Register the Wine tests for the emulated PC (tools/guest) to run, where this machine cannot run them")
+else()
+  message(FATAL_ERROR "HALVENOR_WINE_TESTS_WHERE is '${HALVENOR_WINE_TESTS_WHERE}': it takes auto, here or guest")
 endif()
+set(HALVENOR_WINE_TESTS_IN_GUEST ${_in_guest} CACHE INTERNAL "The Wine tests run in the emulated PC")
 # What the emulated PC runs: "shipped", the shipped programs end to end
 # (CTest label "shipped"), or "all", every Wine test (label "wine"). A
 # release runs all.
@@ -69,14 +78,14 @@ if(HALVENOR_WINE_TESTS_IN_GUEST)
   set(HALVENOR_WINE_TESTS ON)
   # Run only in the emulated PC: the test presets leave "in_guest" out here.
   set(HALVENOR_WINE_LABELS wine in_guest)
-  # Software emulation runs Wine several times slower: the end-to-end tests
-  # that take minutes here get three times their time there.
-  set(HALVENOR_END_TO_END_TIMEOUT 900)
+  # Software emulation runs Wine several times slower: every Wine test gets
+  # three times its time there.
+  set(HALVENOR_WINE_TIMEOUT_FACTOR 3)
 elseif(HALVENOR_CAN_RUN_TARGET)
   set(HALVENOR_WINE_TESTS ON)
   set(HALVENOR_WINE_TESTS_HERE ON)
   set(HALVENOR_WINE_LABELS wine)
-  set(HALVENOR_END_TO_END_TIMEOUT 300)
+  set(HALVENOR_WINE_TIMEOUT_FACTOR 1)
 else()
   set(HALVENOR_WINE_TESTS OFF)
   math(EXPR _bits "${CMAKE_SIZEOF_VOID_P} * 8")
@@ -84,6 +93,13 @@ else()
                  "only the checks that need no Windows process are registered")
   return()
 endif()
+
+# Sets <var> to a Wine test's time limit: <seconds> here, more in the
+# emulated PC.
+function(halvenor_wine_timeout var seconds)
+  math(EXPR _limit "${seconds} * ${HALVENOR_WINE_TIMEOUT_FACTOR}")
+  set(${var} ${_limit} PARENT_SCOPE)
+endfunction()
 
 # Writes, into <dir>, the scripts that run Windows programs in the prefix
 # <dir>/wineprefix: wine-env, the prefix's environment; wine-run, a Windows

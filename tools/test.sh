@@ -51,15 +51,15 @@ for preset in x86 x64; do
     settings=()
     if [ "$preset" = x86 ]; then
         case $mode in
-        auto) settings=(-U HALVENOR_WINE_TESTS_IN_GUEST) ;;
-        native) settings=(-DHALVENOR_WINE_TESTS_IN_GUEST=OFF) ;;
-        guest) settings=(-DHALVENOR_WINE_TESTS_IN_GUEST=ON) ;;
+        auto) settings=(-DHALVENOR_WINE_TESTS_WHERE=auto) ;;
+        native) settings=(-DHALVENOR_WINE_TESTS_WHERE=here) ;;
+        guest) settings=(-DHALVENOR_WINE_TESTS_WHERE=guest) ;;
         esac
         [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
     fi
     cmake --preset "$preset" "${settings[@]}" >/dev/null || exit 1
     cache=build/$preset/CMakeCache.txt
-    in_guest=$(sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:BOOL=//p' "$cache")
+    in_guest=$(sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL=//p' "$cache")
     runs_target=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' "$cache")
     if [ "$in_guest" != ON ] && [ "$runs_target" != ON ]; then
         # Why Wine's loader did not start: a kernel that runs no 32-bit code
@@ -67,9 +67,10 @@ for preset in x86 x64; do
         # emulated PC); anything else is a fault of Wine's install.
         loader=$(sed -n 's/^WINE_TARGET_LOADER:[A-Z]*=//p' "$cache")
         why=$("$loader" --version 2>&1 | head -n 1)
+        hint=
+        [ "$preset" != x86 ] || hint=" HALVENOR_X86_TESTS=guest runs the 32-bit tests there."
         echo "Wine's loader for the $preset tree does not start here (${why:-$loader did not start})," \
-            "and its Wine tests are not set to run in the emulated PC." \
-            "HALVENOR_X86_TESTS=guest runs the 32-bit tests there." >&2
+            "and its Wine tests are not set to run in the emulated PC.$hint" >&2
         exit 1
     fi
     if [ "$in_guest" = ON ]; then

@@ -110,11 +110,11 @@ git reset -q --hard HEAD~1
 untested="does not run all its in-process and end-to-end tests"
 configure -DWINE_TARGET_LOADER=/bin/false || fail "cannot configure with a loader that does not start: $output"
 package "no Wine for 32-bit code" "$untested"
-configure -DHALVENOR_WINE_TESTS_IN_GUEST=ON || fail "cannot configure for the emulated PC: $output"
+configure -DHALVENOR_WINE_TESTS_WHERE=guest || fail "cannot configure for the emulated PC: $output"
 package "the emulated PC runs the shipped part" "$untested"
-configure -DHALVENOR_WINE_TESTS_IN_GUEST=ON -DHALVENOR_GUEST_TESTS=all || fail "cannot configure for the emulated PC: $output"
+configure -DHALVENOR_WINE_TESTS_WHERE=guest -DHALVENOR_GUEST_TESTS=all || fail "cannot configure for the emulated PC: $output"
 package "the emulated PC runs all" released
-configure -DWINE_TARGET_LOADER="$original_loader" -DHALVENOR_WINE_TESTS_IN_GUEST=OFF -DBUILD_TESTING=OFF ||
+configure -DWINE_TARGET_LOADER="$original_loader" -DHALVENOR_WINE_TESTS_WHERE=auto -DBUILD_TESTING=OFF ||
     fail "cannot configure without tests: $output"
 package "tests switched off" "$untested"
 configure -DBUILD_TESTING=ON || fail "cannot configure with tests again: $output"

@@ -6,7 +6,9 @@
 # program, and runs CTest on the tree's tests folder. CTest's own output and
 # results (Testing/ in that folder) come back as they would from a run here,
 # so a failing test is named as it is natively. The tests show up only in a
-# tree configured for the emulated PC (HALVENOR_WINE_TESTS_IN_GUEST).
+# tree configured for the emulated PC (HALVENOR_WINE_TESTS_WHERE: auto on a
+# machine that runs no 32-bit code, or guest). Needs root, as the test
+# command does.
 #
 #   run-tests.sh <build tree inside the project folder> [ctest arguments...]
 #
@@ -32,6 +34,9 @@ if [ $# -lt 1 ] || [ ! -d "$1" ]; then
     echo "usage: run-tests.sh <build tree inside $project> [ctest arguments...]" >&2
     exit 2
 fi
+# QEMU shares the project folder with the guest's owners and modes as they
+# are (security_model=passthrough), which only root may set.
+[ "$(id -u)" = 0 ] || guest_failed "needs root here, to share the project folder with it"
 tree=$(realpath "$1")
 shift
 case $tree in
@@ -42,7 +47,9 @@ case "$project$tree" in
 *[[:space:]]*) guest_failed "cannot be told a path with blanks ($project)" ;;
 esac
 
+# What making and starting the guest needs (debootstrap, QEMU), if missing;
 # make-guest.sh says in one line why it could not make the guest.
+"$project/tools/install-deps.sh" guest >&2 || guest_failed "could not be made: tools/install-deps.sh guest failed"
 guest=$("$here/make-guest.sh") || exit 3
 
 # The job the guest runs, and its status, in the tree.
@@ -74,13 +81,14 @@ if ! "\$tree/wine-run" 'C:\\windows\\syswow64\\cmd.exe' /c exit >"\$tree/guest/p
 fi
 echo "emulated PC: Wine runs a 32-bit Windows program in a 64-bit prefix"
 export HALVENOR_IN_GUEST=1
+touch "\$tree/guest/testing"
 # The tests folder, so that the results are its own and not the host run's
 # (which may be running this). The release checks that the Wine tests need
 # ran before, on the host.
 ctest --test-dir "\$tree/tests" --output-on-failure -j2 --no-tests=error \\
     --fixture-exclude-setup '^(release_package|release_work_tree|signed_release)\$'$ctest_args
 EOF
-rm -f "$jobdir/failure" "$jobdir/started" "$jobdir/qemu.log" "$jobdir/console" "$jobdir/console.log"
+rm -f "$jobdir/failure" "$jobdir/started" "$jobdir/testing" "$jobdir/qemu.log" "$jobdir/console" "$jobdir/console.log"
 
 # The guest's console comes here as it comes, less the kernel's two lines
 # at power-off, and into console.log; what QEMU itself says goes to qemu.log.
@@ -122,6 +130,12 @@ while running; do
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
         stop
+        # Once the tests run, a run that does not end may be theirs.
+        if [ -e "$jobdir/testing" ]; then
+            last=$(grep -o 'Start *[0-9]*: [^ ]*' "$jobdir/console.log" | tail -n 1)
+            echo "The Wine tests did not finish in the emulated PC within ${minutes} minutes and were stopped${last:+ (the last test started: ${last##*: })}" >&2
+            exit 1
+        fi
         guest_failed "did not finish within ${minutes} minutes and was stopped"
     fi
     sleep 2
@@ -133,7 +147,8 @@ wait "$console"
 rm -f "$jobdir/console"
 
 if [ ! -e "$jobdir/started" ]; then
-    guest_failed "did not start (QEMU ended with status $qemu_status before the guest ran its job: $(head -n 1 "$jobdir/qemu.log"))"
+    said=$(head -n 1 "$jobdir/qemu.log")
+    guest_failed "did not start (QEMU ended with status $qemu_status before the guest ran its job${said:+: $said})"
 elif [ ! -f "$job.status" ]; then
     guest_failed "ended (QEMU status $qemu_status) without finishing its job"
 fi
