@@ -57,6 +57,17 @@ constexpr SchedulerResult kSchedulerResults[] = {
      L"the last run was ended from outside before it was done, as Windows ends a task's program when you "
      L"sign out or it shuts down or restarts",
      true},
+    // Win32 errors as HRESULTs that the Task Scheduler gives for a program
+    // it could not start (System Error Codes 0-499, with Windows' words): the
+    // program never ran, and set-up puts it back.
+    {0x80070002, L"ERROR_FILE_NOT_FOUND",
+     L"the Task Scheduler could not start the task's program (\"The system cannot find the file specified\"): "
+     L"it is missing. Run halvenor-fix-setup.exe again to put it back",
+     false},
+    {0x80070005, L"E_ACCESSDENIED",
+     L"the Task Scheduler could not start the task's program (\"Access is denied\"). Run "
+     L"halvenor-fix-setup.exe again",
+     false},
     // A Win32 error as an HRESULT: ERROR_REQUEST_REFUSED, 4320 (System Error
     // Codes, 4000-5999). The Task Scheduler gives it for a start it refused
     // (public reports: a run still under way, a condition not met).

@@ -126,14 +126,17 @@ LRESULT CALLBACK StandingNotice::WindowProc(HWND window, UINT message, WPARAM wP
 LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A message that could not be registered is 0, WM_NULL, which the menu
-    // posts: it must not read as one of them.
-    if (message != 0 && message == outcomeMessage_) {
+    // posts: no registered message is looked for in it.
+    if (message == WM_NULL) {
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+    if (message == outcomeMessage_) {
         return Outcome(static_cast<DWORD>(wParam));
     }
-    if (message != 0 && message == statusMessage_) {
+    if (message == statusMessage_) {
         return static_cast<LRESULT>(status_);
     }
-    if (message != 0 && message == taskbarCreated_) {
+    if (message == taskbarCreated_) {
         // A new taskbar has none of the old one's icons.
         icon_.Forget();
         AddIcon();

@@ -9,10 +9,13 @@ const wchar_t* HeldBackWords(int state)
     switch (state) {
     case QUNS_NOT_PRESENT:
         return L"you are away (the PC is locked, its screen saver runs, or another user has it)";
+    // QUERY_USER_NOTIFICATION_STATE's own words, state by state.
     case QUNS_BUSY:
+        return L"an app runs full screen, or presentation settings are on";
     case QUNS_RUNNING_D3D_FULL_SCREEN:
-    case QUNS_APP:
         return L"an app runs full screen";
+    case QUNS_APP:
+        return L"a Windows Store app runs";
     case QUNS_PRESENTATION_MODE:
         return L"presentation settings are on";
     case QUNS_QUIET_TIME:

@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"Disabled", 0x80041326, L"(SCHED_E_TASK_DISABLED)"},
         ResultCase{"OldTimeout", 1460, L"0x000005B4: a result halvenor-fix does not know"},
         ResultCase{"Two", 2, L"0x00000002: a result halvenor-fix does not know"},
-        ResultCase{"ProgramMissing", 0x80070002, L"0x80070002: a result halvenor-fix does not know"},
+        ResultCase{"ProgramMissing", 0x80070002,
+                   L"0x80070002 (ERROR_FILE_NOT_FOUND): the Task Scheduler could not start the task's program (\"The "
+                   L"system cannot find the file specified\"): it is missing. Run halvenor-fix-setup.exe again"},
+        ResultCase{"ProgramRefused", 0x80070005,
+                   L"0x80070005 (E_ACCESSDENIED): the Task Scheduler could not start the task's program (\"Access is "
+                   L"denied\"). Run halvenor-fix-setup.exe again"},
         ResultCase{"Crash", 0xC0000005, L"0xC0000005: a result halvenor-fix does not know"},
         ResultCase{"EndedAtSignOut", 0xC000013A,
                    L"0xC000013A (STATUS_CONTROL_C_EXIT): the last run was ended from outside before it was done, as "
@@ -135,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"ARefusedStart", true, 0x800710E0, 120, true, false},
                     RecordCase{"AStartWhileOneRan", true, 0x8004131F, 120, true, false},
                     RecordCase{"ARefusedFirstStart", true, 0x800710E0, 0, false, false},
+                    RecordCase{"ProgramMissing", true, 0x80070002, 120, true, false},
+                    RecordCase{"ProgramRefused", true, 0x80070005, 120, false, false},
                     // Ended at sign-out, or crashed: it ran.
                     RecordCase{"EndedAtSignOut", true, 0xC000013A, 120, true, true},
                     RecordCase{"Crashed", true, 0xC0000005, 120, true, true}),

@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"HeldBackFullScreen", true, HeldBackAnswer(QUNS_RUNNING_D3D_FULL_SCREEN),
                    L"A notice was put in the notification area, where it waits: Windows holds notifications back "
                    L"while an app runs full screen." STAYS},
+        AnswerCase{"HeldBackBusy", true, HeldBackAnswer(QUNS_BUSY),
+                   L"A notice was put in the notification area, where it waits: Windows holds notifications back "
+                   L"while an app runs full screen, or presentation settings are on." STAYS},
+        AnswerCase{"HeldBackStoreApp", true, HeldBackAnswer(QUNS_APP),
+                   L"A notice was put in the notification area, where it waits: Windows holds notifications back "
+                   L"while a Windows Store app runs." STAYS},
         AnswerCase{"HeldBackQuietTime", true, HeldBackAnswer(QUNS_QUIET_TIME),
                    L"A notice was put in the notification area, where it waits: Windows holds notifications back "
                    L"while it is the quiet hour after a first sign-in or an update of Windows." STAYS},
