@@ -24,14 +24,20 @@ else()
     DOC "Wine's loader for programs of the target's width")
 endif()
 
+# The loader is itself a program of the target's width: if it starts, this
+# machine runs the target's code. A kernel without 32-bit support refuses
+# it, and says so ("Exec format error", which bash prints for it).
 set(HALVENOR_CAN_RUN_TARGET OFF)
-if(WINE_LOADER AND WINESERVER AND WINE_TARGET_LOADER)
-  # The loader is itself a program of the target's width: if it starts, this
-  # machine runs the target's code. A kernel without 32-bit support refuses
-  # it ("Exec format error").
-  execute_process(COMMAND ${WINE_TARGET_LOADER} --version RESULT_VARIABLE _wine_rc OUTPUT_QUIET ERROR_QUIET)
+set(_kernel_refuses OFF)
+if(WINE_TARGET_LOADER)
+  execute_process(COMMAND /bin/bash -c "exec \"$0\" --version" ${WINE_TARGET_LOADER}
+    RESULT_VARIABLE _wine_rc OUTPUT_VARIABLE _wine_says ERROR_VARIABLE _wine_says)
   if(_wine_rc EQUAL 0)
-    set(HALVENOR_CAN_RUN_TARGET ON)
+    if(WINE_LOADER AND WINESERVER)
+      set(HALVENOR_CAN_RUN_TARGET ON)
+    endif()
+  elseif(_wine_says MATCHES "Exec format error")
+    set(_kernel_refuses ON)
   endif()
 endif()
 set(HALVENOR_CAN_RUN_TARGET ${HALVENOR_CAN_RUN_TARGET} CACHE INTERNAL "Wine can run the target's code here")
@@ -39,8 +45,7 @@ set(HALVENOR_CAN_RUN_TARGET ${HALVENOR_CAN_RUN_TARGET} CACHE INTERNAL "Wine can 
 # Where the Wine tests run: HALVENOR_WINE_TESTS_WHERE is "auto" (the
 # default), "here" or "guest" (the emulated PC, tools/guest). auto chooses
 # at every configure: the emulated PC where the kernel refuses the target's
-# code ("Exec format error", as a kernel without 32-bit support answers),
-# else here. Anything else that stops the loader is a fault of Wine's
+# code, else here. Anything else that stops the loader is a fault of Wine's
 # install, which the emulated PC would only hide. The choice is kept in
 # HALVENOR_WINE_TESTS_IN_GUEST.
 set(HALVENOR_WINE_TESTS_WHERE auto CACHE STRING "Where the Wine tests run: auto, here or guest (the emulated PC)")
@@ -50,14 +55,7 @@ if(HALVENOR_WINE_TESTS_WHERE STREQUAL "guest")
 elseif(HALVENOR_WINE_TESTS_WHERE STREQUAL "here")
   set(_in_guest OFF)
 elseif(HALVENOR_WINE_TESTS_WHERE STREQUAL "auto")
-  set(_in_guest OFF)
-  if(NOT HALVENOR_CAN_RUN_TARGET AND WINE_TARGET_LOADER)
-    execute_process(COMMAND /bin/bash -c "exec \"$0\" --version" ${WINE_TARGET_LOADER}
-      OUTPUT_VARIABLE _wine_says ERROR_VARIABLE _wine_says)
-    if(_wine_says MATCHES "Exec format error")
-      set(_in_guest ON)
-    endif()
-  endif()
+  set(_in_guest ${_kernel_refuses})
 else()
   message(FATAL_ERROR "HALVENOR_WINE_TESTS_WHERE is '${HALVENOR_WINE_TESTS_WHERE}': it takes auto, here or guest")
 endif()
