@@ -24,6 +24,7 @@ enum NoticeAnswer : LRESULT {
     kNoticeHeldBack = 2,         // in the notification area; Windows holds balloons back now
     kNoticeWaitsForTaskbar = 3,  // no notification area took it yet; it tries again
     kNoticeTakenAway = 4,        // the notice is gone and its process ends
+    kNoticeTaken = 5,            // it came during a call to the notification area, and is shown after it
 };
 inline constexpr LRESULT HeldBackAnswer(int state)
 {

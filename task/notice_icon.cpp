@@ -31,6 +31,11 @@ void SetTexts(NOTIFYICONDATAW* data, const Notice& notice, bool balloon)
     }
 }
 
+bool TaskbarThere()
+{
+    return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+}
+
 }  // namespace
 
 NOTIFYICONDATAW NoticeIcon::Data() const
@@ -46,43 +51,89 @@ NOTIFYICONDATAW NoticeIcon::Data() const
     return data;
 }
 
+bool NoticeIcon::Call(DWORD message, NOTIFYICONDATAW* data)
+{
+    ++calls_;
+    const bool done = Shell_NotifyIconW(message, data) != FALSE;
+    --calls_;
+    return done;
+}
+
+bool NoticeIcon::SendAdd(const Notice& notice, bool balloon)
+{
+    NOTIFYICONDATAW data = Data();
+    data.uFlags |= NIF_MESSAGE | NIF_ICON;
+    data.uCallbackMessage = kCallbackMessage;
+    // The small icon's size at the screen's DPI, from the sizes the
+    // resource has (this program is DPI-aware, see its manifest).
+    if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), LIM_SMALL, &data.hIcon))) {
+        data.hIcon = nullptr;
+    }
+    SetTexts(&data, notice, balloon);
+    sent_ = true;
+    const bool added = Call(NIM_ADD, &data);
+    if (data.hIcon != nullptr) {
+        DestroyIcon(data.hIcon);
+    }
+    return added;
+}
+
+// An add that failed may still have been taken: the icon is there when a
+// change to it goes through. That change sets only the tip, since a taken
+// add showed the balloon already.
+bool NoticeIcon::AddOrFind(const Notice& notice, bool balloon)
+{
+    if (SendAdd(notice, balloon)) {
+        return true;
+    }
+    NOTIFYICONDATAW data = Data();
+    SetTexts(&data, notice, false);
+    return Call(NIM_MODIFY, &data);
+}
+
+bool NoticeIcon::Shown()
+{
+    shown_ = true;
+    NOTIFYICONDATAW data = Data();
+    data.uVersion = NOTIFYICON_VERSION_4;
+    Call(NIM_SETVERSION, &data);
+    return true;
+}
+
 bool NoticeIcon::Add(const Notice& notice, bool balloon)
 {
-    for (int attempt = 0; attempt < 2 && !shown_; ++attempt) {
-        NOTIFYICONDATAW data = Data();
-        data.uFlags |= NIF_MESSAGE | NIF_ICON;
-        data.uCallbackMessage = kCallbackMessage;
-        // The small icon's size at the screen's DPI, from the sizes the
-        // resource has (this program is DPI-aware, see its manifest).
-        if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), LIM_SMALL,
-                                  &data.hIcon))) {
-            data.hIcon = nullptr;
-        }
-        SetTexts(&data, notice, balloon);
-        shown_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
-        if (data.hIcon != nullptr) {
-            DestroyIcon(data.hIcon);
-        }
-        if (shown_) {
-            data.uVersion = NOTIFYICON_VERSION_4;
-            Shell_NotifyIconW(NIM_SETVERSION, &data);
-            return true;
-        }
-        // Windows refuses a GUID that another path registered; the taskbar
-        // being there says that was it, and not a missing taskbar.
-        if (!useGuid_ || FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr) {
-            break;
-        }
-        useGuid_ = false;
+    if (shown_) {
+        return true;
     }
-    return shown_;
+    if (!useGuid_) {
+        return AddOrFind(notice, balloon) && Shown();
+    }
+    if (SendAdd(notice, balloon)) {
+        return Shown();
+    }
+    if (!TaskbarThere()) {
+        return false;
+    }
+    // The notification area refused the GUID, or did not answer in time.
+    // An icon of this GUID that is there (left by a notice that ended
+    // without deleting it, or taken from an add that timed out) makes the
+    // next add fail: it is deleted, and the add is made once more.
+    NOTIFYICONDATAW stale = Data();
+    Call(NIM_DELETE, &stale);
+    if (AddOrFind(notice, balloon)) {
+        return Shown();
+    }
+    // Windows ties a GUID to the program's path: another path has it.
+    useGuid_ = false;
+    return AddOrFind(notice, balloon) && Shown();
 }
 
 bool NoticeIcon::Modify(const Notice& notice, bool balloon)
 {
     NOTIFYICONDATAW data = Data();
     SetTexts(&data, notice, balloon);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    shown_ = Call(NIM_MODIFY, &data);
+    return shown_;
 }
 
 bool NoticeIcon::SetTip(const wchar_t* tip)
@@ -90,14 +141,23 @@ bool NoticeIcon::SetTip(const wchar_t* tip)
     NOTIFYICONDATAW data = Data();
     data.uFlags |= NIF_TIP | NIF_SHOWTIP;
     Copy(data.szTip, ARRAYSIZE(data.szTip), tip);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    shown_ = Call(NIM_MODIFY, &data);
+    return shown_;
+}
+
+void NoticeIcon::SetFocus()
+{
+    if (shown_) {
+        NOTIFYICONDATAW data = Data();
+        Call(NIM_SETFOCUS, &data);
+    }
 }
 
 void NoticeIcon::Delete()
 {
-    if (shown_) {
+    if (sent_) {
         NOTIFYICONDATAW data = Data();
-        Shell_NotifyIconW(NIM_DELETE, &data);
-        shown_ = false;
+        Call(NIM_DELETE, &data);
     }
+    shown_ = sent_ = false;
 }

@@ -11,6 +11,11 @@
 // well, which is how Wine's notification area knows it. Where Windows
 // refuses the GUID (it ties one to the program's path), the icon goes on
 // without it.
+//
+// Shell_NotifyIconW returns FALSE also when Explorer did not answer within
+// its time-out, though it may still take the call. So a failed call is not
+// taken as final: a failed add is followed by a look whether the icon is
+// there, and the icon is deleted at the end whenever an add was sent.
 class NoticeIcon {
 public:
     explicit NoticeIcon(HWND window) : window_(window) {}
@@ -18,22 +23,37 @@ public:
     // Adds the icon, with <notice>'s tip, and its balloon when <balloon>,
     // then sets its version; false when no notification area took it.
     bool Add(const Notice& notice, bool balloon);
-    // Gives the icon <notice>'s tip, and its balloon again when <balloon>.
+    // Gives the icon <notice>'s tip, and its balloon again when <balloon>;
+    // false when the icon is not known to be there any more.
     bool Modify(const Notice& notice, bool balloon);
-    // Sets only the tip.
+    // Sets only the tip; false as Modify.
     bool SetTip(const wchar_t* tip);
+    // Gives the keyboard focus back to the notification area, after the
+    // icon's menu closed without opening anything else.
+    void SetFocus();
+    // Deletes the icon wherever it may be there.
     void Delete();
 
     bool shown() const { return shown_; }
     // The notification area went away with its icons (TaskbarCreated).
-    void Forget() { shown_ = false; }
+    void Forget() { shown_ = sent_ = false; }
+    // A call to the notification area is under way: a message sent to the
+    // window meanwhile is handled within it (a thread that waits in
+    // SendMessage takes the messages sent to it).
+    bool InCall() const { return calls_ > 0; }
 
     static constexpr UINT kCallbackMessage = WM_APP + 1;
 
 private:
     NOTIFYICONDATAW Data() const;
+    bool Call(DWORD message, NOTIFYICONDATAW* data);
+    bool SendAdd(const Notice& notice, bool balloon);
+    bool AddOrFind(const Notice& notice, bool balloon);
+    bool Shown();
 
     HWND window_;
-    bool shown_ = false;
+    bool shown_ = false;  // the last add or change was answered as done
+    bool sent_ = false;   // an add was sent and no delete since
     bool useGuid_ = true;
+    int calls_ = 0;
 };

@@ -44,6 +44,30 @@ int NotificationState()
     return state;
 }
 
+bool OpenInEditor(const Text& file)
+{
+    SHELLEXECUTEINFOW execute = {};
+    execute.cbSize = sizeof execute;
+    execute.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    execute.lpFile = file.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&execute) != FALSE;
+}
+
+bool OpenInNotepad(const Text& file)
+{
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    Text notepad(system);
+    notepad.Append(L"\\notepad.exe");
+    Text commandLine(L"\"");
+    commandLine.Append(notepad).Append(L"\" \"").Append(file).Append(L"\"");
+    return StartProcess(notepad, commandLine, NORMAL_PRIORITY_CLASS, nullptr);
+}
+
 class StandingNotice {
 public:
     bool Create();
@@ -53,6 +77,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Outcome(DWORD status);
+    bool DeferredWhileInCall(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
     void AddIcon();
     void OwnerCameBack();
     void ShowMenu(int x, int y);
@@ -65,12 +90,14 @@ private:
     UINT outcomeMessage_ = RegisterWindowMessageW(kNoticeOutcomeMessageName);
     UINT statusMessage_ = RegisterWindowMessageW(kNoticeStatusMessageName);
     UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
-    DWORD status_ = 0;
+    bool told_ = false;  // an outcome came; until then nothing is shown
+    DWORD status_ = 0;   // the newest outcome's status
     Notice notice_;
     bool balloonDue_ = false;  // the newest outcome's balloon is not shown yet
     int state_ = QUNS_ACCEPTS_NOTIFICATIONS;
     BalloonReshow reshow_;
     HANDLE tryRun_ = nullptr;  // the run started from the menu, while it runs
+    ULONGLONG lastKeySelect_ = 0;  // when Enter on the icon last opened the log
 };
 
 bool StandingNotice::Create()
@@ -130,6 +157,10 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NULL) {
         return DefWindowProcW(window_, message, wParam, lParam);
     }
+    LRESULT deferred = 0;
+    if (DeferredWhileInCall(message, wParam, lParam, &deferred)) {
+        return deferred;
+    }
     if (message == outcomeMessage_) {
         return Outcome(static_cast<DWORD>(wParam));
     }
@@ -147,8 +178,18 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         // NOTIFYICON_VERSION_4: the event in the low word of lParam, the
         // anchor's coordinates in wParam.
         switch (LOWORD(lParam)) {
+        case NIN_KEYSELECT: {
+            // One press of Enter can come as two NIN_KEYSELECTs: the second
+            // within the double-click time opens nothing more.
+            const ULONGLONG now = GetTickCount64();
+            const bool again = lastKeySelect_ != 0 && now - lastKeySelect_ < GetDoubleClickTime();
+            lastKeySelect_ = now;
+            if (!again) {
+                ShowWhatHappened();
+            }
+            break;
+        }
         case NIN_SELECT:
-        case NIN_KEYSELECT:
         case NIN_BALLOONUSERCLICK:
             ShowWhatHappened();
             break;
@@ -187,10 +228,12 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             KillTimer(window_, kTryTimer);
             CloseHandle(tryRun_);
             tryRun_ = nullptr;
-            icon_.SetTip(notice_.tip.c_str());
+            if (!icon_.SetTip(notice_.tip.c_str())) {
+                AddIcon();
+            }
         } else if (wParam == kUntoldTimer) {
             KillTimer(window_, kUntoldTimer);
-            if (status_ == 0) {
+            if (!told_) {
                 End();
             }
         }
@@ -225,13 +268,13 @@ LRESULT StandingNotice::Outcome(DWORD status)
         End();
         return kNoticeTakenAway;
     }
+    told_ = true;
     status_ = status;
     NoticeFor(status, &notice_);
     balloonDue_ = true;
     if (icon_.shown() && icon_.Modify(notice_, true)) {
         balloonDue_ = false;
     } else {
-        icon_.Forget();
         AddIcon();
     }
     if (!icon_.shown()) {
@@ -241,11 +284,29 @@ LRESULT StandingNotice::Outcome(DWORD status)
     return HeldBackWords(state_) != nullptr ? HeldBackAnswer(state_) : kNoticeShown;
 }
 
+// A message that would call the notification area, sent to the window
+// while such a call is under way, is posted to be handled after that call:
+// an outcome, TaskbarCreated, or being told to close. Two outcomes that come
+// together thus leave one icon with the newer one. The run that sent the
+// outcome is told that the notice has it.
+bool StandingNotice::DeferredWhileInCall(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
+{
+    if (!icon_.InCall() || (message != outcomeMessage_ && message != taskbarCreated_ && message != WM_CLOSE)) {
+        return false;
+    }
+    PostMessageW(window_, message, wParam, lParam);
+    *answer = 0;
+    if (message == outcomeMessage_) {
+        *answer = wParam == 0 ? kNoticeTakenAway : kNoticeTaken;
+    }
+    return true;
+}
+
 // Adds the icon, with the balloon when it is due; tries again every few
 // seconds while no notification area takes it.
 void StandingNotice::AddIcon()
 {
-    if (status_ == 0) {
+    if (!told_) {
         return;
     }
     if (icon_.Add(notice_, balloonDue_)) {
@@ -258,15 +319,21 @@ void StandingNotice::AddIcon()
 
 void StandingNotice::OwnerCameBack()
 {
-    if (icon_.shown() && reshow_.OwnerCameBack(SystemClock().AwakeMilliseconds())) {
-        icon_.Modify(notice_, true);
+    if (icon_.shown() && reshow_.OwnerCameBack(SystemClock().AwakeMilliseconds()) && !icon_.Modify(notice_, true)) {
+        // Not there any more, or the notification area did not answer in
+        // time: added again, with the balloon.
+        balloonDue_ = true;
+        AddIcon();
     }
 }
 
 // The icon's menu, where the owner right-clicked it or pressed the menu key
 // on it. The window comes to the front first, so that the menu closes when
 // the owner clicks elsewhere, and gets a message after, so that it closes
-// at once (TrackPopupMenu's remarks).
+// at once (TrackPopupMenu's remarks). A menu closed with nothing chosen
+// (Esc), or with Try again now, gives the focus back to the notification
+// area (NIM_SETFOCUS's remarks); Show what happened gives it to the log's
+// window, and Dismiss takes the icon away.
 void StandingNotice::ShowMenu(int x, int y)
 {
     const HMENU menu = CreatePopupMenu();
@@ -280,13 +347,26 @@ void StandingNotice::ShowMenu(int x, int y)
     SetMenuDefaultItem(menu, kShowCommand, FALSE);
     SetForegroundWindow(window_);
     const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-    TrackPopupMenuEx(menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, x, y, window_, nullptr);
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenuEx(menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, window_, nullptr));
     PostMessageW(window_, WM_NULL, 0, 0);
     DestroyMenu(menu);
+    if (chosen == 0 || chosen == kTryAgainCommand) {
+        icon_.SetFocus();
+    }
+    if (chosen != 0) {
+        SendMessageW(window_, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    }
 }
 
-// The newest log in Notepad, as README.txt tells the owner to read it; the
-// newest record is at its end. Without a log, the notice's own words.
+// The newest log, in the owner's own editor for it: the shell's default
+// verb, as Explorer opens the file. Where no program is associated with it,
+// Notepad, by its full path, so that no program of the same name in a folder
+// searched first is started (CreateProcess's search order); a 32-bit
+// program on 64-bit Windows gets the 32-bit one, in SysWOW64, which the
+// system folder's name leads to for it. Notepad may be missing (an optional
+// feature since Windows 10 version 2004); then, as without a log, the
+// notice's own words.
 void StandingNotice::ShowWhatHappened()
 {
     Text folder;
@@ -294,9 +374,7 @@ void StandingNotice::ShowWhatHappened()
     StepFailure ignored;
     if (LocateLog(&folder, &log, &ignored)) {
         const Text newest = NewestLogPath(log);
-        Text commandLine(L"notepad.exe \"");
-        if (PathExists(newest) &&
-            StartProcess(Text(), commandLine.Append(newest).Append(L"\""), NORMAL_PRIORITY_CLASS, nullptr)) {
+        if (PathExists(newest) && (OpenInEditor(newest) || OpenInNotepad(newest))) {
             return;
         }
     }
@@ -316,7 +394,9 @@ void StandingNotice::TryAgain()
     Text commandLine(L"\"");
     if (StartProcess(self, commandLine.Append(self).Append(L"\""), NORMAL_PRIORITY_CLASS, &tryRun_)) {
         Text tip(notice_.title);
-        icon_.SetTip(tip.Append(L": trying again now").c_str());
+        if (!icon_.SetTip(tip.Append(L": trying again now").c_str())) {
+            AddIcon();
+        }
         SetTimer(window_, kTryTimer, kTryMilliseconds, nullptr);
     }
 }
@@ -324,19 +404,11 @@ void StandingNotice::TryAgain()
 void StandingNotice::End()
 {
     icon_.Delete();
-    status_ = 0;
     DestroyWindow(window_);
 }
 
-}  // namespace
-
-int RunNoticeProcess()
+int RunSingleNotice()
 {
-    // Not in the installed folder, which removal deletes.
-    wchar_t system[MAX_PATH];
-    if (GetSystemDirectoryW(system, MAX_PATH) != 0) {
-        SetCurrentDirectoryW(system);
-    }
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, kSingleNoticeMutex);
     if (mutex == nullptr) {
         return static_cast<int>(GetLastError());
@@ -351,5 +423,23 @@ int RunNoticeProcess()
     const int status = notice.Create() ? notice.Loop() : static_cast<int>(GetLastError());
     ReleaseMutex(mutex);
     CloseHandle(mutex);
+    return status;
+}
+
+}  // namespace
+
+int RunNoticeProcess()
+{
+    // Not in the installed folder, which removal deletes.
+    wchar_t system[MAX_PATH];
+    if (GetSystemDirectoryW(system, MAX_PATH) != 0) {
+        SetCurrentDirectoryW(system);
+    }
+    // The shell's verbs may run in COM objects (ShellExecuteEx's remarks).
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const int status = RunSingleNotice();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
     return status;
 }

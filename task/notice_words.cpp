@@ -45,6 +45,10 @@ Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure)
     case kNoticeWaitsForTaskbar:
         return line.Append(L"A notice waits for the notification area, which is not there yet, and shows there as "
                            L"soon as it is.");
+    case kNoticeTaken:
+        return line.Append(L"The notice that is up took this outcome while the notification area was busy, and shows "
+                           L"it as soon as the notification area answers.")
+            .Append(stays);
     case kNoticeTakenAway:
         return line.Append(L"The notice of an earlier run was taken away.");
     default:

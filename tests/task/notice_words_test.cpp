@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"WaitsForTaskbar", true, kNoticeWaitsForTaskbar,
                    L"A notice waits for the notification area, which is not there yet, and shows there as soon as it "
                    L"is."},
+        AnswerCase{"TakenDuringACall", true, kNoticeTaken,
+                   L"The notice that is up took this outcome while the notification area was busy, and shows it as "
+                   L"soon as the notification area answers." STAYS},
         AnswerCase{"TakenAway", true, kNoticeTakenAway, L"The notice of an earlier run was taken away."},
         AnswerCase{"NotTold", false, kNoticeNoAnswer,
                    L"No notice could be put in the notification area: "},

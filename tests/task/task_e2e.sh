@@ -37,9 +37,13 @@
 #                     comes once it is; /notify off takes it away; a taskbar
 #                     that refuses the icon's GUID gets it without; at
 #                     sign-out the notice lets Windows go on and ends
-#   notice_menu       the icon's menu: Dismiss; a click opens the log in
-#                     Notepad; Try again now on a card that is back fixes
+#   notice_menu       the icon's menu: Esc gives the focus back, Dismiss;
+#                     Enter opens the log once, in Notepad, and a click in
+#                     the owner's own editor for .log; Try again now on a card that is back fixes
 #                     it, keeps its record, and the notice goes
+#   notice_busy_taskbar  a notification area as a busy Explorer is: an add
+#                     answered FALSE yet taken; the icon of a notice that
+#                     crashed; an outcome that comes during an add
 #   notice_setup      an update with a notice up ends it and puts it back
 #                     from the new program; removal ends it
 #   notify_off        the owner's /notify off: nothing sent, the record and
@@ -197,6 +201,9 @@ balloons() {
     done
     echo "$count"
 }
+# The calls the stand-in answered as done: those whose line ends in no note
+# of a refusal.
+accepted_calls() { grep -v '	\(refused\|held\|not there\|timed out\|full\)$' "$tray_record"; }
 tray_calls() { printf '%s\n' "--- the notification area got:" && cat "$tray_record"; }
 # The notice is up: one icon added, with the notice's title and <text> in
 # its balloon, named by its GUID and by its owner and id on every call, and
@@ -237,6 +244,17 @@ $(tray_calls)"
     [ "$done" = ended ] || echo "the last record:
 $(last_record)
 processes of this prefix's halvenor-fix-task.exe: $(ours_running)"
+}
+# One process whose command line matches <pattern> opened the log, within
+# 10 s, and no second one within 3 s after; it is ended.
+expect_log_opened() { # <what> <pattern>
+    local opened
+    for _ in $(seq 100); do [ -n "$(ours_running "$2")" ] && break; sleep 0.1; done
+    sleep 3
+    opened=$(ours_running "$2")
+    [ -n "$opened" ] || fail "$1 did not open the log ($2)"
+    [ "$(wc -w <<<"$opened")" = 1 ] || fail "$1 opened the log $(wc -w <<<"$opened") times"
+    kill $opened
 }
 # Processes of halvenor-fix-task.exe (or of <pattern>) in this test's
 # prefix, none in another.
@@ -427,10 +445,11 @@ $(tray_calls)"
     HALVENOR_TRAY_REFUSE_GUID=1 start_tray
     run_task
     added=$(grep '^0	' "$tray_record" | grep -vc 'refused$')
-    [ "$added" = 1 ] && [ "$(grep -c 'refused$' "$tray_record")" = 1 ] ||
+    [ "$added" = 1 ] && [ "$(grep -c 'refused$' "$tray_record")" -ge 1 ] ||
         fail "a refused GUID: the icon was not added once without it:
 $(tray_calls)"
-    [ "$(grep -v 'refused$' "$tray_record" | grep -c 'guid=')" = 0 ] || fail "a call named the refused GUID again:
+    [ "$(accepted_calls | sed -n '/^0	/,$p' | grep -c 'guid=')" = 0 ] ||
+        fail "a call after the icon was added without its GUID named the GUID again:
 $(tray_calls)"
     expect_record "a refused GUID" "  A notice was put in the notification area, with its balloon. It stays there until a run fixes the card, you dismiss it, or you sign out."
     # Sign-out: the notice lets it go on at once, and ends.
@@ -449,21 +468,32 @@ notice_menu)
     start_tray
     run_task
     expect_notice_up "before Dismiss" "A register read or write failed, twice."
+    # Esc closes the menu and gives the keyboard back to the notification
+    # area; the notice stays.
+    tray_do "menu escape"
+    [ "$done" = typed ] || fail "the notice's menu: $done"
+    wait_calls 3 1 10 || fail "the menu closed with Esc did not give the focus back to the notification area:
+$(tray_calls)"
+    [ "$(calls 2)" = 0 ] || fail "Esc on the menu took the notice away"
     tray_do "menu d"
     [ "$done" = typed ] || fail "the notice's menu: $done"
     expect_notice_gone "Dismiss"
-    # A click shows the log in Notepad.
+    # Enter on the icon, which can come as two NIN_KEYSELECTs, opens the log
+    # once: in Notepad, as nothing is associated with .log in this prefix.
     run_task
     wait_calls 0 2 10 || fail "a failure after Dismiss showed no notice"
+    tray_do keyselect
+    expect_log_opened "Enter on the notice" 'C:\\windows\\system32\\notepad\.exe.*halvenor-fix\.log'
+    # Where another program is associated with .log, a click opens the log
+    # in that one. (Wine's HKCR has no per-user part: the association is
+    # the PC's here.)
+    wine reg add 'HKCR\.log' /ve /d halvenor.test.log /f >/dev/null || fail "reg add .log"
+    wine reg add 'HKCR\halvenor.test.log\shell\open\command' /ve \
+        /d '"C:\Program Files\Windows NT\Accessories\wordpad.exe" "%1"' /f >/dev/null || fail "reg add its command"
     tray_do click
-    notepad=
-    for _ in $(seq 100); do
-        notepad=$(ours_running 'notepad\.exe.*halvenor-fix\.log')
-        [ -n "$notepad" ] && break
-        sleep 0.1
-    done
-    [ -n "$notepad" ] || fail "a click on the notice did not open the log in Notepad"
-    [ -z "$notepad" ] || kill $notepad
+    expect_log_opened "a click, with an editor for .log" 'wordpad\.exe.*halvenor-fix\.log'
+    wine reg delete 'HKCR\.log' /f >/dev/null
+    wine reg delete 'HKCR\halvenor.test.log' /f >/dev/null
     # The card is back: Try again now fixes it, keeps its record, and the
     # notice goes.
     records=$(record_count)
@@ -474,6 +504,66 @@ notice_menu)
     [ "$(record_count)" = $((records + 1)) ] || fail "Try again now left $(( $(record_count) - records)) records, expected 1"
     expect_record "Try again now" "${OK_LINES[@]}" "  The notice of an earlier run was taken away."
     expect_card_fixed "Try again now"
+    stop_tray
+    ;;
+notice_busy_taskbar)
+    set_up
+    reset_card
+    set_fault FailRead 0xF575
+    # The first add timed out, as Explorer too busy to answer in time makes
+    # it, yet the icon was taken: one icon, and a good run leaves none.
+    HALVENOR_TRAY_ADD_TIMES_OUT=1 start_tray
+    run_task
+    expect_status 3 "a failing read, the add timed out"
+    expect_notice_line "an add that timed out"
+    tray_do icons
+    [ "$done" = 1 ] || fail "an add that timed out left $done icons:
+$(tray_calls)"
+    reset_card
+    run_task
+    expect_notice_gone "a good run after an add that timed out"
+    tray_do icons
+    [ "$done" = 0 ] || fail "a good run after an add that timed out left $done icons:
+$(tray_calls)"
+    stop_tray
+    # A notice that crashed left its icon, and the GUID with it: the next
+    # notice takes the GUID back, and a good run leaves no icon.
+    start_tray
+    set_fault FailRead 0xF575
+    run_task
+    tray_do kill-owner
+    [ "$done" = killed ] || fail "the notice's process could not be ended: $done"
+    run_task
+    tray_do icons
+    [ "$done" = 1 ] || fail "a notice after one that crashed: $done icons:
+$(tray_calls)"
+    accepted_calls | grep '^0	' | tail -n 1 | grep -q '	guid=4374BFC4' ||
+        fail "a notice after one that crashed was not added with its GUID:
+$(tray_calls)"
+    reset_card
+    run_task
+    expect_notice_gone "a good run after a notice that crashed"
+    tray_do icons
+    [ "$done" = 0 ] || fail "a good run after a notice that crashed left $done icons:
+$(tray_calls)"
+    stop_tray
+    # Another run's outcome comes while the notice waits for the answer to
+    # its add: one icon, which shows the newer outcome.
+    HALVENOR_TRAY_OUTCOME_DURING_ADD=1 start_tray
+    set_fault FailRead 0xF575
+    run_task
+    wait_calls 1 1 10 || fail "the outcome sent during the add was never shown:
+$(tray_calls)"
+    [ "$(calls 0)" = 1 ] || fail "an outcome during the add: $(calls 0) adds:
+$(tray_calls)"
+    grep '^[01]	' "$tray_record" | tail -n 1 | grep -qF "The card was not found" ||
+        fail "an outcome during the add: the icon does not show the newer outcome:
+$(tray_calls)"
+    tray_do icons
+    [ "$done" = 1 ] || fail "an outcome during the add left $done icons"
+    reset_card
+    run_task
+    expect_notice_gone "a good run after two outcomes at once"
     stop_tray
     ;;
 notice_setup)

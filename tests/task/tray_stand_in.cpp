@@ -10,18 +10,34 @@
 //
 //   tray-stand-in.exe <record file> <stop file> <commands file>
 //
-// With HALVENOR_TRAY_REFUSE_GUID set, it refuses every call that names a
-// GUID, as Windows refuses a GUID that another program's path registered;
-// such a call's line ends "refused".
+// It holds icons as Explorer does: an add of a GUID it holds already, or of
+// an owner and id it holds, is refused (the line ends "held"); a change or
+// delete of an icon it does not hold fails (the line ends "not there").
+// An icon is named by its GUID when the call gives one, else by its owner
+// and id. As a busy Explorer does, when set in its environment:
+//   HALVENOR_TRAY_REFUSE_GUID      it refuses every call that names a GUID,
+//                                  as Windows refuses a GUID that another
+//                                  program's path registered ("refused")
+//   HALVENOR_TRAY_ADD_TIMES_OUT    it keeps the icon of the first add yet
+//                                  answers FALSE, as Shell_NotifyIconW does
+//                                  when its wait for Explorer ran out
+//                                  ("timed out")
+//   HALVENOR_TRAY_OUTCOME_DURING_ADD=<status>
+//                                  while answering the first add, it sends
+//                                  the icon's owner a run's outcome <status>
+//                                  ("sent <status>")
 //
 // It says "ready" once its window is there, and ends when the stop file is
 // there, or after five minutes. It acts, as Explorer would, on each line of
 // the commands file when that appears (it then deletes it), and says
 // "done <line>: <what happened>" for each:
 //   click         a click on the icon (NIN_SELECT)
+//   keyselect     Enter on the icon, as two NIN_KEYSELECTs, as one press
+//                 of Enter can give
 //   balloon-click a click on the balloon (NIN_BALLOONUSERCLICK)
 //   menu <key>    the icon's menu (WM_CONTEXTMENU), then <key> typed in it
-//                 as the owner would; "no menu" when none opened
+//                 as the owner would; "no menu" when none opened;
+//                 "menu escape" closes it with Esc
 //   unlock        the session unlocked (WM_WTSSESSION_CHANGE)
 //   restart       the taskbar made anew: every icon forgotten, then
 //                 TaskbarCreated broadcast
@@ -29,7 +45,10 @@
 //                 it at sign-out, then WM_ENDSESSION; says what it answered
 //   ended         whether the process whose icon was removed last has
 //                 ended, within 10 s
-//   alive         whether the icon's owner's process runs, at once
+//   alive         whether the process of the icon added last runs, at once
+//   kill-owner    ends the process of the icon added last, as a crash
+//                 would, with its icon left here
+//   icons         how many icons it holds
 #include <windows.h>
 #include <shellapi.h>
 #include <wtsapi32.h>
@@ -50,18 +69,27 @@ constexpr UINT kNifGuid = 0x20;
 
 FILE* record = nullptr;
 bool refuseGuid = false;
+bool addTimesOut = false;
+DWORD outcomeDuringAdd = 0;
+bool addsSeen = false;
 
 struct Icon {
     bool there = false;
     HWND owner = nullptr;
     UINT id = 0;
+    bool named = false;  // by its GUID
+    GUID guid = {};
     UINT callback = 0;
     // Opened when the icon is added, so that a process id used again after
     // the owner ended never stands for it.
     HANDLE ownerProcess = nullptr;
-    // The process of the icon removed last.
-    HANDLE removedOwner = nullptr;
-} icon;
+};
+constexpr int kMostIcons = 8;
+Icon icons[kMostIcons];
+Icon* lastAdded = nullptr;
+// The process of the icon removed last, and of the icon added last.
+HANDLE removedOwner = nullptr;
+HANDLE addedOwner = nullptr;
 
 UINT Read32(const BYTE* data, DWORD size, size_t at)
 {
@@ -99,11 +127,114 @@ void WriteTexts(const BYTE* data, DWORD size)
     }
 }
 
-// Records the call; false when it is refused.
+Icon* Find(bool named, const GUID& guid, HWND owner, UINT id)
+{
+    for (Icon& icon : icons) {
+        if (icon.there && (named ? icon.named && IsEqualGUID(icon.guid, guid) : icon.owner == owner && icon.id == id)) {
+            return &icon;
+        }
+    }
+    return nullptr;
+}
+
+Icon* Free()
+{
+    for (Icon& icon : icons) {
+        if (!icon.there) {
+            return &icon;
+        }
+    }
+    return nullptr;
+}
+
+int IconCount()
+{
+    int count = 0;
+    for (const Icon& icon : icons) {
+        count += icon.there ? 1 : 0;
+    }
+    return count;
+}
+
+void Remove(Icon* icon)
+{
+    icon->there = false;
+    if (removedOwner != nullptr) {
+        CloseHandle(removedOwner);
+    }
+    removedOwner = icon->ownerProcess;
+    icon->ownerProcess = nullptr;
+    if (lastAdded == icon) {
+        lastAdded = nullptr;
+    }
+}
+
+// Acts on the call as Explorer would; what is added to its line, or
+// nullptr, and whether it is answered as done.
+bool Apply(DWORD message, HWND owner, const BYTE* data, DWORD size, const char** note)
+{
+    const UINT flags = Read32(data, size, kFlags);
+    const bool named = (flags & kNifGuid) != 0 && kGuid + sizeof(GUID) <= size;
+    GUID guid = {};
+    if (named) {
+        memcpy(&guid, data + kGuid, sizeof guid);
+    }
+    const UINT id = Read32(data, size, kId);
+    if (refuseGuid && named) {
+        *note = "refused";
+        return false;
+    }
+    Icon* icon = Find(named, guid, owner, id);
+    if (message != NIM_ADD) {
+        if (icon == nullptr) {
+            *note = "not there";
+            return false;
+        }
+        if (message == NIM_DELETE) {
+            Remove(icon);
+        }
+        return true;
+    }
+    if (icon != nullptr || Find(false, guid, owner, id) != nullptr) {
+        *note = "held";
+        return false;
+    }
+    icon = Free();
+    if (icon == nullptr) {
+        *note = "full";
+        return false;
+    }
+    icon->there = true;
+    icon->owner = owner;
+    icon->id = id;
+    icon->named = named;
+    icon->guid = guid;
+    icon->callback = Read32(data, size, kCallback);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(owner, &processId);
+    icon->ownerProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    lastAdded = icon;
+    if (addedOwner != nullptr) {
+        CloseHandle(addedOwner);
+    }
+    DuplicateHandle(GetCurrentProcess(), icon->ownerProcess, GetCurrentProcess(), &addedOwner, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    const bool first = !addsSeen;
+    addsSeen = true;
+    if (first && addTimesOut) {
+        *note = "timed out";
+        return false;
+    }
+    return true;
+}
+
+// Records the call and answers it.
 bool Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
 {
     const UINT flags = Read32(data, size, kFlags);
-    const bool refused = refuseGuid && (flags & kNifGuid) != 0;
+    const bool firstAdd = message == NIM_ADD && !addsSeen;
+    const char* note = nullptr;
+    const bool done = Apply(message, owner, data, size, &note);
     fprintf(record, "%lu\t%x\tid=%u", static_cast<unsigned long>(message), flags, Read32(data, size, kId));
     if ((flags & kNifGuid) != 0 && kGuid + sizeof(GUID) <= size) {
         GUID guid;
@@ -113,31 +244,19 @@ bool Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
     if (size > kGuid) {
         WriteTexts(data + kCallback + 4, static_cast<DWORD>(kGuid - (kCallback + 4)));
     }
-    fputs(refused ? "\trefused\n" : "\n", record);
+    if (firstAdd && outcomeDuringAdd != 0) {
+        fprintf(record, "\tsent %lu", static_cast<unsigned long>(outcomeDuringAdd));
+    }
+    if (note != nullptr) {
+        fprintf(record, "\t%s", note);
+    }
+    fputs("\n", record);
     fflush(record);
-    if (refused) {
-        return false;
+    if (firstAdd && outcomeDuringAdd != 0) {
+        // A run's outcome, while the owner waits for this answer.
+        SendMessageW(owner, RegisterWindowMessageW(L"halvenor-fix notice outcome"), outcomeDuringAdd, 0);
     }
-    if (message == NIM_ADD) {
-        icon.there = true;
-        icon.owner = owner;
-        icon.id = Read32(data, size, kId);
-        icon.callback = Read32(data, size, kCallback);
-        DWORD processId = 0;
-        GetWindowThreadProcessId(owner, &processId);
-        if (icon.ownerProcess != nullptr) {
-            CloseHandle(icon.ownerProcess);
-        }
-        icon.ownerProcess = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    } else if (message == NIM_DELETE) {
-        icon.there = false;
-        if (icon.removedOwner != nullptr) {
-            CloseHandle(icon.removedOwner);
-        }
-        DuplicateHandle(GetCurrentProcess(), icon.ownerProcess, GetCurrentProcess(), &icon.removedOwner, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-    }
-    return true;
+    return done;
 }
 
 LRESULT CALLBACK TrayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -165,10 +284,17 @@ void Pump(DWORD milliseconds)
 // The icon's callback message, as NOTIFYICON_VERSION_4 has it.
 bool Notify(UINT event)
 {
-    return icon.there && PostMessageW(icon.owner, icon.callback, MAKEWPARAM(40, 40), MAKELPARAM(event, icon.id));
+    const Icon* icon = lastAdded;
+    return icon != nullptr &&
+           PostMessageW(icon->owner, icon->callback, MAKEWPARAM(40, 40), MAKELPARAM(event, icon->id));
 }
 
-const char* Menu(char key)
+HWND Owner()
+{
+    return lastAdded != nullptr ? lastAdded->owner : nullptr;
+}
+
+const char* Menu(const char* key)
 {
     if (!Notify(WM_CONTEXTMENU)) {
         return "no icon";
@@ -185,7 +311,11 @@ const char* Menu(char key)
         return "no menu";
     }
     // The key as the keyboard gives it to the menu's own loop.
-    PostMessageW(menu, WM_CHAR, static_cast<WPARAM>(key), 1);
+    if (strcmp(key, "escape") == 0) {
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+    } else {
+        PostMessageW(menu, WM_CHAR, static_cast<WPARAM>(key[0]), 1);
+    }
     return "typed";
 }
 
@@ -198,32 +328,50 @@ const char* Act(const char* line)
         return Notify(NIN_BALLOONUSERCLICK) ? "posted" : "no icon";
     }
     if (strncmp(line, "menu ", 5) == 0 && line[5] != '\0') {
-        return Menu(line[5]);
+        return Menu(line + 5);
+    }
+    if (strcmp(line, "keyselect") == 0) {
+        return Notify(NIN_KEYSELECT) && Notify(NIN_KEYSELECT) ? "posted twice" : "no icon";
+    }
+    if (strcmp(line, "icons") == 0) {
+        static char count[16];
+        snprintf(count, sizeof count, "%d", IconCount());
+        return count;
+    }
+    if (strcmp(line, "kill-owner") == 0) {
+        return addedOwner != nullptr && TerminateProcess(addedOwner, 1) &&
+                       WaitForSingleObject(addedOwner, 10 * 1000) == WAIT_OBJECT_0
+                   ? "killed"
+                   : "not killed";
     }
     if (strcmp(line, "unlock") == 0) {
         DWORD session = 0;
         ProcessIdToSessionId(GetCurrentProcessId(), &session);
-        return icon.owner != nullptr && PostMessageW(icon.owner, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, session)
+        return Owner() != nullptr && PostMessageW(Owner(), WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, session)
                    ? "posted"
                    : "no owner";
     }
     if (strcmp(line, "restart") == 0) {
-        icon.there = false;
+        for (Icon& icon : icons) {
+            if (icon.there) {
+                Remove(&icon);
+            }
+        }
         return SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0) ? "broadcast"
                                                                                                  : "not broadcast";
     }
     if (strcmp(line, "sign-out") == 0) {
         DWORD_PTR answer = 0;
-        if (icon.owner == nullptr ||
-            !SendMessageTimeoutW(icon.owner, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer)) {
+        if (Owner() == nullptr ||
+            !SendMessageTimeoutW(Owner(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer)) {
             return "no answer";
         }
-        SendMessageTimeoutW(icon.owner, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, nullptr);
+        SendMessageTimeoutW(Owner(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, nullptr);
         return answer != 0 ? "may end" : "refused";
     }
     if (strcmp(line, "ended") == 0 || strcmp(line, "alive") == 0) {
         const bool ended = line[0] == 'e';
-        const HANDLE process = ended ? icon.removedOwner : icon.ownerProcess;
+        const HANDLE process = ended ? removedOwner : addedOwner;
         if (process == nullptr) {
             return "no owner";
         }
@@ -257,6 +405,11 @@ void ActOnCommands(const wchar_t* path)
 int wmain(int argc, wchar_t** argv)
 {
     refuseGuid = GetEnvironmentVariableW(L"HALVENOR_TRAY_REFUSE_GUID", nullptr, 0) > 0;
+    addTimesOut = GetEnvironmentVariableW(L"HALVENOR_TRAY_ADD_TIMES_OUT", nullptr, 0) > 0;
+    wchar_t status[16] = L"";
+    if (GetEnvironmentVariableW(L"HALVENOR_TRAY_OUTCOME_DURING_ADD", status, ARRAYSIZE(status)) > 0) {
+        outcomeDuringAdd = wcstoul(status, nullptr, 10);
+    }
     if (argc != 4 || (record = _wfopen(argv[1], L"wb")) == nullptr) {
         fwprintf(stderr, L"usage: tray-stand-in.exe <record file> <stop file> <commands file>\n");
         return 2;
