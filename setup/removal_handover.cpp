@@ -2,9 +2,9 @@
 
 #include "file_replacement.h"
 #include "installation.h"
+#include "installed_files.h"
 #include "outcome.h"
 #include "task_scheduler.h"
-#include "removal.h"
 #include "uninstall_entry.h"
 
 RemovalHandover::~RemovalHandover()

@@ -123,9 +123,11 @@ bool NoticeIcon::Add(const Notice& notice, bool balloon)
     if (AddOrFind(notice, balloon)) {
         return Shown();
     }
-    // Windows ties a GUID to the program's path: another path has it.
+    // Windows ties a GUID to the program's path: another path has it. The
+    // next try goes without it; not this one, which keeps the calls that
+    // one outcome makes within the bound of notice_timing.h.
     useGuid_ = false;
-    return AddOrFind(notice, balloon) && Shown();
+    return false;
 }
 
 bool NoticeIcon::Modify(const Notice& notice, bool balloon)

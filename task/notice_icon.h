@@ -22,6 +22,8 @@ public:
 
     // Adds the icon, with <notice>'s tip, and its balloon when <balloon>,
     // then sets its version; false when no notification area took it.
+    // At most five calls: an add, the delete of a stale icon, an add and a
+    // look for it, and the version.
     bool Add(const Notice& notice, bool balloon);
     // Gives the icon <notice>'s tip, and its balloon again when <balloon>;
     // false when the icon is not known to be there any more.

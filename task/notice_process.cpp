@@ -3,12 +3,12 @@
 #include "awake_clock.h"
 #include "balloon_reshow.h"
 #include "notice_icon.h"
+#include "notice_protocol.h"
 #include "notice_words.h"
 #include "owner_notice.h"
 #include "paths.h"
 #include "process_start.h"
 #include "run_log.h"
-#include "standing_notice_link.h"
 
 #include <shellapi.h>
 #include <wtsapi32.h>

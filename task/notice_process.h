@@ -4,7 +4,7 @@
 // area while the card is not fixed, in a process of its own so that the
 // task's run ends as soon as its work is done. One for each signed-in user.
 // It shows nothing until a run tells it an outcome (see
-// standing_notice_link.h), and ends when a run fixes the card, when the
+// notice_protocol.h), and ends when a run fixes the card, when the
 // owner dismisses it, when set-up takes it away, and at sign-out. Returns
 // the process's exit status.
 int RunNoticeProcess();

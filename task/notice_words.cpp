@@ -1,6 +1,6 @@
 #include "notice_words.h"
 
-#include "standing_notice_link.h"
+#include "notice_protocol.h"
 
 #include <shellapi.h>
 
@@ -43,8 +43,8 @@ Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure)
         return line.Append(why != nullptr ? why : L"you are busy").Append(L'.').Append(stays);
     }
     case kNoticeWaitsForTaskbar:
-        return line.Append(L"A notice waits for the notification area, which is not there yet, and shows there as "
-                           L"soon as it is.");
+        return line.Append(L"A notice waits for the notification area, which has not taken it yet, and shows "
+                           L"there as soon as it does.");
     case kNoticeTaken:
         return line.Append(L"The notice that is up took this outcome while the notification area was busy, and shows "
                            L"it as soon as the notification area answers.")

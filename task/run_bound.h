@@ -2,7 +2,7 @@
 
 #include "debugged_process.h"
 #include "run_log.h"
-#include "standing_notice_link.h"
+#include "notice_timing.h"
 #include "tool_status.h"
 #include "tries.h"
 

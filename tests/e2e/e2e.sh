@@ -11,7 +11,8 @@ out="$build/tests/e2e/out/$case"
 mkdir -p "$out"
 failures=0
 
-wine() { (cd "$build" && "$scripts/wine-run" "$@"); }
+. "$(dirname "$0")/../support/wine_start.sh"
+wine() { (cd "$build" && wine_started "$scripts/wine-run" "$@"); }
 state_key='HKCU\Software\Halvenor\HD Emulator'
 instance_key='HKCR\CLSID\{CC7BFB46-F175-11D1-A392-00E0291F3959}\Instance\{5B1C7A3E-2F4D-4E8A-9C61-7D0E3A9B4F21}'
 

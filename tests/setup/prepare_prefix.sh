@@ -9,6 +9,7 @@
 #   prepare_prefix.sh <folder of the prefix's scripts> <build tree>
 set -u
 dir=$1 build=$2
+. "$(dirname "$0")/../support/wine_start.sh"
 "$(dirname "$0")/stop_prefix.sh" "$dir"
 rm -rf "$dir/wineprefix"
 # Xvfb writes its display's number once it takes connections.
@@ -24,12 +25,12 @@ fi
 export DISPLAY=:$(tr -d '\n' <"$dir/display")
 "$dir/wine-prefix" || exit 1
 "$dir/wine-start" || exit 1
-if ! "$dir/wine-run" net start schedule >"$dir/schedule.log" 2>&1; then
+if ! wine_started "$dir/wine-run" net start schedule >"$dir/schedule.log" 2>&1; then
     echo "Wine's Task Scheduler service does not start in the fresh prefix: Wine failed, not set-up"
     cat "$dir/schedule.log"
     exit 1
 fi
-if ! (cd "$build" && "$dir/wine-run" regsvr32 /s halvenor-emu.dll); then
+if ! (cd "$build" && wine_started "$dir/wine-run" regsvr32 /s halvenor-emu.dll); then
     echo "regsvr32 halvenor-emu.dll failed in the fresh prefix"
     exit 1
 fi

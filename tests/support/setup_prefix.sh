@@ -16,7 +16,8 @@ export LC_ALL=C.UTF-8
 
 # The prefix's own display, which prepare_prefix.sh started.
 [ -s "$dir/display" ] && export DISPLAY=:$(tr -d '\n' <"$dir/display")
-wine() { "$dir/wine-run" "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/wine_start.sh"
+wine() { wine_started "$dir/wine-run" "$@"; }
 
 # What the tests ask Wine (a path, a value) is checked: Wine always has an
 # answer, so none means Wine failed, as its start sometimes does. The

@@ -2,8 +2,8 @@
 // and when the balloon is shown again: only as the owner comes back, and
 // not twice within the bound.
 #include "balloon_reshow.h"
+#include "notice_protocol.h"
 #include "notice_words.h"
-#include "standing_notice_link.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                    L"A notice was put in the notification area, where it waits: Windows holds notifications back "
                    L"while it is the quiet hour after a first sign-in or an update of Windows." STAYS},
         AnswerCase{"WaitsForTaskbar", true, kNoticeWaitsForTaskbar,
-                   L"A notice waits for the notification area, which is not there yet, and shows there as soon as it "
-                   L"is."},
+                   L"A notice waits for the notification area, which has not taken it yet, and shows there as soon "
+                   L"as it does."},
         AnswerCase{"TakenDuringACall", true, kNoticeTaken,
                    L"The notice that is up took this outcome while the notification area was busy, and shows it as "
                    L"soon as the notification area answers." STAYS},

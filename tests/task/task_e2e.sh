@@ -366,7 +366,7 @@ $(last_record)"
     # No notification area: the status stays the tool's, and the record says
     # the notice waits for one.
     expect_record "a failing read, no notification area" \
-        "  A notice waits for the notification area, which is not there yet, and shows there as soon as it is."
+        "  A notice waits for the notification area, which has not taken it yet, and shows there as soon as it does."
     expect_notepad_text
     ;;
 notice_stays)
@@ -424,7 +424,7 @@ notice_late_taskbar)
     expect_status 3 "a failing read before the taskbar"
     [ "$took" -lt 60 ] || fail "a failing read without a taskbar took $took s"
     expect_record "a failing read before the taskbar" \
-        "  A notice waits for the notification area, which is not there yet, and shows there as soon as it is."
+        "  A notice waits for the notification area, which has not taken it yet, and shows there as soon as it does."
     # The taskbar comes, without a broadcast: the notice finds it.
     start_tray
     wait_calls 0 1 10 || fail "the notice did not come to a late taskbar:
@@ -444,6 +444,10 @@ $(tray_calls)"
     run_setup "$download" /notify on
     HALVENOR_TRAY_REFUSE_GUID=1 start_tray
     run_task
+    expect_record "a refused GUID" \
+        "  A notice waits for the notification area, which has not taken it yet, and shows there as soon as it does."
+    wait_calls 4 1 10 || fail "a refused GUID: the icon was never added without it:
+$(tray_calls)"
     added=$(grep '^0	' "$tray_record" | grep -vc 'refused$')
     [ "$added" = 1 ] && [ "$(grep -c 'refused$' "$tray_record")" -ge 1 ] ||
         fail "a refused GUID: the icon was not added once without it:
@@ -451,7 +455,9 @@ $(tray_calls)"
     [ "$(accepted_calls | sed -n '/^0	/,$p' | grep -c 'guid=')" = 0 ] ||
         fail "a call after the icon was added without its GUID named the GUID again:
 $(tray_calls)"
-    expect_record "a refused GUID" "  A notice was put in the notification area, with its balloon. It stays there until a run fixes the card, you dismiss it, or you sign out."
+    [ "$(balloons 0)" -ge 2 ] && accepted_calls | grep '^0	' | grep -q 'Halvenor HD card not fixed	A register' ||
+        fail "a refused GUID: the icon added without it has no balloon:
+$(tray_calls)"
     # Sign-out: the notice lets it go on at once, and ends.
     tray_do sign-out
     [ "$done" = "may end" ] || fail "at sign-out the notice answered: $done"
