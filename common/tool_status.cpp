@@ -33,6 +33,10 @@ constexpr ListedStatus kListed[] = {
     {kTaskOutOfMemory, false,
      L"halvenor-fix-task.exe ran out of memory (0x20000003). The card may or may not have been fixed.",
      L"halvenor-fix ran out of memory."},
+    {kTaskAnotherRunUnderWay, false,
+     L"Another run of halvenor-fix-task.exe was under way (0x20000004), so this one did not run halvenor-fix.exe. "
+     L"The record of that run says what it did.",
+     nullptr},
 };
 
 const ListedStatus* Find(DWORD status)

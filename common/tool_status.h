@@ -20,8 +20,11 @@ inline constexpr DWORD kTaskCouldNotStartTool = 0x20000001;
 //   ends halvenor-fix.exe with this status, and ends with it too;
 inline constexpr DWORD kTaskEndedToolAtLimit = 0x20000002;
 inline constexpr DWORD kToolTimeLimitSeconds = 60;
-// - when it runs out of memory.
+// - when it runs out of memory;
 inline constexpr DWORD kTaskOutOfMemory = 0x20000003;
+// - when another run of it was under way in this session, so that this one
+//   ran nothing (see kRunUnderWayMutex in task/main.cpp).
+inline constexpr DWORD kTaskAnotherRunUnderWay = 0x20000004;
 
 // Each status above is listed once, in tool_status.cpp, with its words and
 // what the owner is told; these read that list.

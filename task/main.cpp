@@ -22,6 +22,12 @@
 namespace {
 
 constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
+// Held by the run under way in this session. However a run was started (the
+// task, Try again now where Task Scheduler cannot run the task, a prompt),
+// one that finds it held runs nothing: the run under way reaches the card
+// and tells its outcome, and a second tool beside it would only read and
+// write the same registers at the same time.
+constexpr wchar_t kRunUnderWayMutex[] = L"Local\\halvenor-fix run";
 
 // A failure to keep the record can be said nowhere but here.
 void TraceFailure(const StepFailure& failure)
@@ -114,6 +120,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     EndStartFeedback();
     FILETIME start;
     GetSystemTimeAsFileTime(&start);
+    Text logFolder;
+    Text log;
+    StepFailure failure;
+
+    // Released when this process ends, however it ends.
+    const HANDLE underWay = CreateMutexW(nullptr, FALSE, kRunUnderWayMutex);
+    if (underWay != nullptr && WaitForSingleObject(underWay, 0) == WAIT_TIMEOUT) {
+        Bytes record;
+        FormatUnderWayRecord(start, &record);
+        if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
+            TraceFailure(failure);
+        }
+        return static_cast<int>(kTaskAnotherRunUnderWay);
+    }
 
     ToolTries world;
     Tries tries;
@@ -124,9 +144,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     const Text noticeLine = tries.slept ? Text() : UpdateNotice(tries.status());
     Bytes record;
     FormatRecord(start, tries, noticeLine, &record);
-    Text logFolder;
-    Text log;
-    StepFailure failure;
     // The card is fixed or not whatever becomes of the record.
     if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
         TraceFailure(failure);

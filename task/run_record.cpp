@@ -25,12 +25,22 @@ void AppendTry(Text* text, int number, const Try& one)
     }
 }
 
+Text Header(const FILETIME& start)
+{
+    Text text = LocalTimeWithOffset(start);
+    return text.Append(L"  halvenor-fix-task " HALVENOR_VERSION_STRING_W L"\r\n");
+}
+
+Text& AppendResult(Text* text, DWORD status)
+{
+    return text->Append(L"  Result: ").AppendDecimal(status).Append(L" (0x").AppendHex(status).Append(L")");
+}
+
 }  // namespace
 
 void FormatRecord(const FILETIME& start, const Tries& tries, const Text& notice, Bytes* record)
 {
-    Text text = LocalTimeWithOffset(start);
-    text.Append(L"  halvenor-fix-task " HALVENOR_VERSION_STRING_W L"\r\n");
+    Text text = Header(start);
     for (int i = 0; i < tries.count; ++i) {
         AppendTry(&text, i + 1, tries.each[i]);
     }
@@ -47,13 +57,17 @@ void FormatRecord(const FILETIME& start, const Tries& tries, const Text& notice,
                     L"wake takes over.\r\n");
     }
     AppendEachLine(&text, notice, L"  ", L"\r\n");
-    const DWORD status = tries.status();
-    text.Append(L"  Result: ")
-        .AppendDecimal(status)
-        .Append(L" (0x")
-        .AppendHex(status)
-        .Append(L"), the last try's, after ")
+    AppendResult(&text, tries.status())
+        .Append(L", the last try's, after ")
         .AppendDecimal(static_cast<unsigned long>(tries.count))
         .Append(tries.count == 1 ? L" try.\r\n\r\n" : L" tries.\r\n\r\n");
+    AppendUtf8(record, text);
+}
+
+void FormatUnderWayRecord(const FILETIME& start, Bytes* record)
+{
+    Text text = Header(start);
+    AppendEachLine(&text, DescribeTaskStatus(kTaskAnotherRunUnderWay), L"  ", L"\r\n");
+    AppendResult(&text, kTaskAnotherRunUnderWay).Append(L", with no try.\r\n\r\n");
     AppendUtf8(record, text);
 }

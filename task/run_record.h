@@ -17,5 +17,9 @@
 // line stays.
 void FormatRecord(const FILETIME& start, const Tries& tries, const Text& notice, Bytes* record);
 
+// The record of a run that did not try, since another run was under way:
+// the header, that, and kTaskAnotherRunUnderWay with no try.
+void FormatUnderWayRecord(const FILETIME& start, Bytes* record);
+
 // As UTF-8, at most three bytes each: well within the log's bound.
 inline constexpr size_t kMostRecordCharacters = 16 * 1024;

@@ -50,10 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Crashed", 0xC0000005, L"halvenor-fix.exe did not end as it should."}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(OwnerNoticeTest, NothingForAGoodRun)
+// Nothing to tell for a good run, nor for one that ran nothing because
+// another was under way: that one tells its own outcome.
+TEST(OwnerNoticeTest, NothingForAGoodRunOrOneThatRanNothing)
 {
     Notice notice;
     EXPECT_FALSE(NoticeFor(0, &notice));
+    EXPECT_FALSE(NoticeFor(kTaskAnotherRunUnderWay, &notice));
 }
 
 }  // namespace

@@ -54,7 +54,8 @@
 # run's status stays, the record says the notice waits).
 #   log_bound         a full log and many runs: never past 64 KiB, oldest
 #                     records gone whole, the newest kept
-#   two_at_once       runs started together: every record whole, none lost
+#   two_at_once       runs started together: one runs the tool, the others
+#                     nothing; every record whole, none lost
 #   unusual_profile   a profile path with spaces, "&" and letters outside
 #                     ASCII: the log is there, and removal takes it
 #   status_and_removal  /status before set-up, after it, after a run, after
@@ -129,6 +130,8 @@ expect_whole_records() {
         /^  Try [0-9]+, at [+][0-9]+ s:$/ { if (!open) print "a try outside a record"; tries++; next }
         /^  Result: [0-9]+ [(]0x[0-9A-F]+[)], the last try.s, after [0-9]+ tr(y|ies)[.]$/ {
             if (!open || !tries) print "a result without a header or a try"; open = 0; next }
+        /^  Result: 536870916 [(]0x20000004[)], with no try[.]$/ {
+            if (!open || tries) print "a run that ran nothing, with a try or no header"; open = 0; next }
         /^  halvenor-fix.exe ended with exit status / { if (!open) print "outcome without a header"; if (!tries) open = 0; next }
         /^$/ { next }
         /^  / { if (!open) print "line outside a record: " $0; next }
@@ -727,8 +730,9 @@ two_at_once)
     set_up
     run_task
     # Another run is writing the log: four runs started meanwhile, as a
-    # logon and a wake close together, or a run by hand, would be, all wait
-    # for it, and then for each other.
+    # logon and a wake close together, or a run by hand, would be. One runs
+    # the tool, and the three that find it under way run nothing; all wait
+    # for the log, and then for each other.
     (cd "$build/tests" && HALVENOR_TEST_PROGRAM=hold HALVENOR_TEST_FILE="$log" wine task-test-program.exe) \
         </dev/null >"$out/holder" 2>&1 &
     holder=$!
@@ -745,8 +749,12 @@ two_at_once)
     expect_whole_records "four runs at once"
     [ "$(log_text | grep -n '^[^ ]' | sed -n 2p)" = "$(log_text | grep -n "the test's writer")" ] ||
         fail "a run wrote while another had the log: $(log_text | grep '^[^ ]')"
-    # Each of the five runs reads TSSYNC as 1A and writes it back.
-    [ "$(log_text | grep -c '^    TSSYNC = 1A$')" = 10 ] || fail "a run's lines are missing from the log"
+    # The first run and one of the four read TSSYNC as 1A and write it back.
+    [ "$(log_text | grep -c '^    TSSYNC = 1A$')" = 4 ] ||
+        fail "$(($(log_text | grep -c '^    TSSYNC = 1A$') / 2)) runs ran the tool, expected the first and one of the four"
+    [ "$(log_text | grep -c '^  Another run of halvenor-fix-task.exe was under way (0x20000004), so this one did not run halvenor-fix.exe\. ')" = 3 ] ||
+        fail "three runs that found another under way did not each say so:
+$(log_text)"
     expect_notepad_text
     ;;
 unusual_profile)
