@@ -1,10 +1,10 @@
 #include "installation.h"
 
+#include "own_task.h"
 #include "run_log.h"
 
 #include <windows.h>
 #include <knownfolders.h>
-#include <sddl.h>
 
 namespace {
 
@@ -29,25 +29,12 @@ bool ProgramsFolder(Text* path, StepFailure* failure)
 // renamed (LogonTrigger.UserId: "User name or SID").
 bool CurrentUser(Text* userId, Text* userSid, StepFailure* failure)
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return failure->FailWin32(L"finding the user this program runs as", GetLastError());
+    UserAccount user;
+    if (!FindCurrentUser(&user, failure)) {
+        return false;
     }
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    const DWORD error = GetLastError();
-    CloseHandle(token);
-    if (!got) {
-        return failure->FailWin32(L"finding the user this program runs as", error);
-    }
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-    wchar_t* sidText = nullptr;
-    if (!ConvertSidToStringSidW(sid, &sidText)) {
-        return failure->FailWin32(L"writing the SID of the user this program runs as", GetLastError());
-    }
-    *userSid = Text(sidText);
-    LocalFree(sidText);
+    *userSid = user.sidText;
+    const PSID sid = user.sid;
     wchar_t name[256];
     wchar_t domain[256];
     DWORD nameLength = ARRAYSIZE(name);
@@ -78,8 +65,7 @@ bool LocateInstallation(Installation* installation, StepFailure* failure)
         !LocateLog(&installation->logFolder, &installation->log, failure)) {
         return false;
     }
-    installation->taskName = Text(kTaskNamePrefix);
-    installation->taskName.Append(installation->userSid);
+    installation->taskName = TaskNameFor(installation->userSid);
     installation->taskPath = Text(L"\\");
     installation->taskPath.Append(installation->taskName);
     installation->sourceFolder = FolderOf(installation->sourceSetup);

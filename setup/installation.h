@@ -9,10 +9,6 @@ inline constexpr wchar_t kFolderName[] = L"halvenor-fix";
 inline constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
 inline constexpr wchar_t kTaskProgramName[] = L"halvenor-fix-task.exe";
 inline constexpr wchar_t kSetupName[] = L"halvenor-fix-setup.exe";
-// Each user's task is named by this and the user's SID, in the Task
-// Scheduler's root folder: a name of its own, which no other user's set-up
-// touches.
-inline constexpr wchar_t kTaskNamePrefix[] = L"halvenor-fix-";
 inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";
 inline constexpr wchar_t kUninstallKeyShown[] =
     L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix";

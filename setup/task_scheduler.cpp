@@ -1,6 +1,7 @@
 #include "task_scheduler.h"
 
 #include "com_text.h"
+#include "own_task.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -21,23 +22,7 @@ Text TaskScheduler::Step(const wchar_t* what) const
 
 bool TaskScheduler::Connect(StepFailure* failure)
 {
-    ComPtr<ITaskService> service;
-    HRESULT result =
-        CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&service));
-    if (FAILED(result)) {
-        return failure->Fail(L"opening the Task Scheduler", result);
-    }
-    const EmptyVariant none;
-    result = service->Connect(none.get(), none.get(), none.get(), none.get());
-    if (FAILED(result)) {
-        return failure->Fail(L"connecting to the Task Scheduler", result);
-    }
-    const OwnedBstr rootPath(L"\\");
-    result = service->GetFolder(rootPath.get(), &root_);
-    if (FAILED(result)) {
-        return failure->Fail(L"opening the Task Scheduler's folder \\", result);
-    }
-    return true;
+    return OpenTaskRoot(&root_, failure);
 }
 
 bool TaskScheduler::Get(bool* exists, ComPtr<IRegisteredTask>* task, StepFailure* failure)

@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "process_start.h"
 #include "run_log.h"
+#include "try_again.h"
 
 #include <shellapi.h>
 #include <wtsapi32.h>
@@ -96,7 +97,7 @@ private:
     bool balloonDue_ = false;  // the newest outcome's balloon is not shown yet
     int state_ = QUNS_ACCEPTS_NOTIFICATIONS;
     BalloonReshow reshow_;
-    HANDLE tryRun_ = nullptr;  // the run started from the menu, while it runs
+    TryAgainRun tryRun_;  // the run started from the menu, while it runs
     ULONGLONG lastKeySelect_ = 0;  // when Enter on the icon last opened the log
 };
 
@@ -128,9 +129,6 @@ int StandingNotice::Loop()
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
-    }
-    if (tryRun_ != nullptr) {
-        CloseHandle(tryRun_);
     }
     return 0;
 }
@@ -224,10 +222,8 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             if (HeldBackWords(before) != nullptr && HeldBackWords(state_) == nullptr) {
                 OwnerCameBack();
             }
-        } else if (wParam == kTryTimer && WaitForSingleObject(tryRun_, 0) != WAIT_TIMEOUT) {
+        } else if (wParam == kTryTimer && !tryRun_.UnderWay()) {
             KillTimer(window_, kTryTimer);
-            CloseHandle(tryRun_);
-            tryRun_ = nullptr;
             if (!icon_.SetTip(notice_.tip.c_str())) {
                 AddIcon();
             }
@@ -341,7 +337,7 @@ void StandingNotice::ShowMenu(int x, int y)
         return;
     }
     AppendMenuW(menu, MF_STRING, kShowCommand, L"&Show what happened");
-    AppendMenuW(menu, MF_STRING | (tryRun_ != nullptr ? MF_GRAYED : 0), kTryAgainCommand, L"&Try again now");
+    AppendMenuW(menu, MF_STRING | (tryRun_.started() ? MF_GRAYED : 0), kTryAgainCommand, L"&Try again now");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kDismissCommand, L"&Dismiss");
     SetMenuDefaultItem(menu, kShowCommand, FALSE);
@@ -382,23 +378,26 @@ void StandingNotice::ShowWhatHappened()
     MessageBoxW(window_, text.c_str(), notice_.title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
-// A run as the task starts it, with its tries and its record; at its end it
-// tells this notice its outcome, as any run does.
+// A run as the task starts it, with its tries and its record, through Task
+// Scheduler where it can; at its end it tells this notice its outcome, as
+// any run does. The tip says how it was started while it runs.
 void StandingNotice::TryAgain()
 {
-    Text self;
-    StepFailure failure;
-    if (tryRun_ != nullptr || !ModulePath(&self, &failure)) {
+    if (tryRun_.started()) {
         return;
     }
-    Text commandLine(L"\"");
-    if (StartProcess(self, commandLine.Append(self).Append(L"\""), NORMAL_PRIORITY_CLASS, &tryRun_)) {
-        Text tip(notice_.title);
-        if (!icon_.SetTip(tip.Append(L": trying again now").c_str())) {
-            AddIcon();
-        }
-        SetTimer(window_, kTryTimer, kTryMilliseconds, nullptr);
+    const TryAgainRun::Way way = tryRun_.Start();
+    if (way == TryAgainRun::Way::kNotStarted) {
+        return;
     }
+    Text tip(notice_.title);
+    tip.Append(way == TryAgainRun::Way::kThroughTask
+                   ? L": trying again now"
+                   : L": trying again now, without Task Scheduler, which could not run the task");
+    if (!icon_.SetTip(tip.c_str())) {
+        AddIcon();
+    }
+    SetTimer(window_, kTryTimer, kTryMilliseconds, nullptr);
 }
 
 void StandingNotice::End()

@@ -509,6 +509,13 @@ $(tray_calls)"
     reset_card
     tray_do "menu t"
     [ "$done" = typed ] || fail "the notice's menu: $done"
+    # Wine's Task Scheduler does not run a task on demand
+    # (IRegisteredTask::Run), so the run starts beside the task, as the tip
+    # says while it runs.
+    wait_calls 1 1 10
+    grep '^1	' "$tray_record" | grep -qF "trying again now, without Task Scheduler, which could not run the task" ||
+        fail "Try again now: the tip did not say the run started without Task Scheduler:
+$(tray_calls)"
     expect_notice_gone "Try again now"
     [ "$(record_count)" = $((records + 1)) ] || fail "Try again now left $(( $(record_count) - records)) records, expected 1"
     expect_record "Try again now" "${OK_LINES[@]}" "  The notice of an earlier run was taken away."

@@ -54,6 +54,7 @@
 #include <wtsapi32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
