@@ -11,7 +11,9 @@
 // from that program with what it showed.
 class NoticeEnding final : public ReversibleStep {
 public:
-    explicit NoticeEnding(const Text& taskProgram) : taskProgram_(taskProgram) {}
+    // <mayStart>: this process may start the notice (see owner_context.h);
+    // otherwise it only ends it, and the task's next run puts it back.
+    NoticeEnding(const Text& taskProgram, bool mayStart) : taskProgram_(taskProgram), mayStart_(mayStart) {}
 
     bool Apply(StepFailure* failure) override;
     bool Undo(StepFailure* failure) override;
@@ -19,11 +21,13 @@ public:
     bool WasUp() const { return wasUp_; }
     // Once set-up is done: puts the notice up again, from the new program,
     // when one was up and set-up's own run of halvenor-fix.exe ended with
-    // <status>, which did not fix the card either. True when it did.
+    // <status>, which did not fix the card either. True when it did; false
+    // too where it may not start the notice.
     bool PutBackFor(DWORD status, StepFailure* failure);
 
 private:
     Text taskProgram_;
+    bool mayStart_;
     bool wasUp_ = false;
     DWORD shown_ = 0;  // the status the notice showed
 };

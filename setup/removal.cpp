@@ -5,6 +5,7 @@
 #include "notice_ending.h"
 #include "notification_setting.h"
 #include "outcome.h"
+#include "owner_context.h"
 #include "installed_files.h"
 #include "removal_handover.h"
 #include "reversible_step.h"
@@ -92,7 +93,8 @@ int Remove()
     // The notice first: its process runs halvenor-fix-task.exe. The tool
     // last: it is the file most likely to be in use, by a run of the task,
     // and until it is gone all of this can still be undone.
-    NoticeEnding notice(installation.taskProgram);
+    NoticeEnding notice(installation.taskProgram,
+                        JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
     task.Deletes();
     entry.Deletes();
     ToolDeletion tool(installation.tool);

@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "notice_ending.h"
 #include "outcome.h"
+#include "owner_context.h"
 #include "reversible_step.h"
 #include "task_definition.h"
 #include "task_scheduler.h"
@@ -42,6 +43,15 @@ int SetUp()
     }
     Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": setting up halvenor-fix for ");
     Print(header.Append(installation.userId).Append(L".\n\n"));
+    const OwnerContext context = JudgeOwnerContext(ReadContextFacts(installation.userId));
+    if (context == OwnerContext::kOtherUser) {
+        Text refusal(L"This set-up runs as ");
+        PrintError(refusal.Append(installation.userId)
+                       .Append(L", not as the user signed in here, and would set halvenor-fix up for that account "
+                               L"only. Nothing was changed.\nRun it from your own Command Prompt, not as "
+                               L"administrator.\n"));
+        return kExitFailedUndone;
+    }
     if (!installation.RunsFromFolder()) {
         const Text* const programs[] = {&installation.sourceTool, &installation.sourceTaskProgram};
         for (const Text* program : programs) {
@@ -57,10 +67,11 @@ int SetUp()
         return ReportStop(L"Set-up", failure, UndoLog());
     }
     RegistryAppsEntry entry;
-    return Install(installation, &scheduler, &entry);
+    return Install(installation, &scheduler, &entry, context == OwnerContext::kSame);
 }
 
-int Install(const Installation& installation, Store<Text>* taskStore, Store<EntryValues>* entryStore)
+int Install(const Installation& installation, Store<Text>* taskStore, Store<EntryValues>* entryStore,
+            bool mayStartNotice)
 {
     StepFailure failure;
     UndoLog undo;
@@ -85,7 +96,7 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         !FolderExists(installation.programsFolder) || SaysProgramsFolderCreated(entry.Previous());
     DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, &entry.Writes());
 
-    NoticeEnding notice(installation.taskProgram);
+    NoticeEnding notice(installation.taskProgram, mayStartNotice);
     ReversibleStep* const steps[] = {&notice, &files, &task, &entry};
     if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Set-up", failure, undo);
@@ -124,7 +135,11 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         closing.Append(DescribeToolStatus(exitStatus));
         // The card still not fixed: the notice comes back, with this run's
         // outcome.
-        if (notice.WasUp() && exitStatus != 0) {
+        if (notice.WasUp() && exitStatus != 0 && !mayStartNotice) {
+            closing.Append(L"\nThe notice was not put back: this set-up runs as administrator, and your own "
+                           L"programs could not reach a notice started from it. The task's next run shows it "
+                           L"again.");
+        } else if (notice.WasUp() && exitStatus != 0) {
             StepFailure noticeFailure;
             closing.Append(notice.PutBackFor(exitStatus, &noticeFailure)
                                ? Text(L"\nThe notice is back in the notification area.")

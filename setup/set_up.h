@@ -12,5 +12,7 @@ int SetUp();
 
 // Set-up's steps for <installation>, with the task and the Apps entry kept
 // in <task> and <entry>: SetUp gives the Task Scheduler and the registry.
-// Returns the exit status.
-int Install(const Installation& installation, Store<Text>* task, Store<EntryValues>* entry);
+// <mayStartNotice>: a notice that was up may be put back from this process
+// (see owner_context.h). Returns the exit status.
+int Install(const Installation& installation, Store<Text>* task, Store<EntryValues>* entry,
+            bool mayStartNotice = true);
