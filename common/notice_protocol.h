@@ -5,9 +5,12 @@
 // The notice that stays while the card is not fixed lives in a process of
 // its own, halvenor-fix-task.exe /notice, at most one for each signed-in
 // user: a hidden top-level window of kNoticeWindowClass on the user's
-// desktop owns its icon. Runs of the task, and set-up, find that window and
-// tell it each outcome with kNoticeOutcomeMessage.
+// desktop owns its icon. Runs of the task, and set-up, find that window by
+// its class and its title, kNoticeWindowTitle, and tell it each outcome
+// with kNoticeOutcomeMessage. A notice that is ending takes its title away
+// first, so that a run no longer finds it and starts a new one instead.
 inline constexpr wchar_t kNoticeWindowClass[] = L"halvenor-fix notice";
+inline constexpr wchar_t kNoticeWindowTitle[] = L"halvenor-fix notice";
 inline constexpr wchar_t kNoticeArgument[] = L"/notice";
 // wParam: the task's status. 0 takes the notice away and ends its process;
 // any other shows the notice for it. The answer is a NoticeAnswer.
@@ -22,6 +25,7 @@ enum NoticeAnswer : LRESULT {
     kNoticeWaitsForTaskbar = 3,  // no notification area took it yet; it tries again
     kNoticeTakenAway = 4,        // the notice is gone and its process ends
     kNoticeTaken = 5,            // it came during a call to the notification area, and is shown after it
+    kNoticeEnding = 6,           // the notice is ending and did not take it: a new one is to be started
 };
 inline constexpr LRESULT HeldBackAnswer(int state)
 {

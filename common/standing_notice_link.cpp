@@ -74,24 +74,33 @@ bool WaitForWindow(HANDLE process, HWND* window, StepFailure* failure)
 
 HWND FindNoticeWindow()
 {
-    return FindWindowW(kNoticeWindowClass, nullptr);
+    return FindWindowW(kNoticeWindowClass, kNoticeWindowTitle);
 }
 
 bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, StepFailure* failure)
 {
     HWND window = FindNoticeWindow();
-    if (window == nullptr) {
-        HANDLE process = nullptr;
-        if (!StartNoticeProcess(program, &process, failure)) {
-            return false;
+    if (window != nullptr) {
+        const ULONGLONG asked = SystemClock().AwakeMilliseconds();
+        const bool told = Tell(window, status, answer, failure);
+        if (told && *answer != kNoticeEnding) {
+            return true;
         }
-        const bool found = WaitForWindow(process, &window, failure);
-        CloseHandle(process);
-        if (!found) {
-            return false;
+        // The notice that was up is ending, or ended, as it was told
+        // (Dismiss, or a good run): this outcome goes to a new one, not
+        // with it.
+        if ((!told && IsWindow(window)) ||
+            SystemClock().AwakeMilliseconds() - asked > kNoticeGoneMostMilliseconds) {
+            return told;
         }
     }
-    return Tell(window, status, answer, failure);
+    HANDLE process = nullptr;
+    if (!StartNoticeProcess(program, &process, failure)) {
+        return false;
+    }
+    const bool found = WaitForWindow(process, &window, failure);
+    CloseHandle(process);
+    return found && Tell(window, status, answer, failure);
 }
 
 bool TakeDownNotice(bool* wasUp, StepFailure* failure)
@@ -103,7 +112,15 @@ bool TakeDownNotice(bool* wasUp, StepFailure* failure)
     }
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    // The process opened by that id is the window's only while the window
+    // is still there and still its: a window goes with its process, whose id
+    // Windows may then give another. Any other is not waited for, nor ended.
+    DWORD ownerNow = 0;
+    if (process != nullptr && (GetWindowThreadProcessId(window, &ownerNow) == 0 || ownerNow != processId)) {
+        CloseHandle(process);
+        process = nullptr;
+    }
     LRESULT answer = kNoticeNoAnswer;
     StepFailure unanswered;
     const bool told = Tell(window, 0, &answer, &unanswered);

@@ -18,8 +18,11 @@ namespace {
 
 // One notice for each user's session.
 constexpr wchar_t kSingleNoticeMutex[] = L"Local\\halvenor-fix notice";
-// A notice ending as another starts still holds the mutex for a moment.
-constexpr DWORD kMutexWaitMilliseconds = 2 * 1000;
+// A notice ending as another starts still holds the mutex for a moment, and
+// a few seconds where it still deletes its icon from a busy taskbar: this
+// one waits for it, within the time a run waits for its window.
+constexpr DWORD kMutexWaitMilliseconds = 8 * 1000;
+constexpr DWORD kMutexSliceMilliseconds = 250;
 
 // Menu commands.
 constexpr UINT kShowCommand = 1;
@@ -92,6 +95,7 @@ private:
     UINT statusMessage_ = RegisterWindowMessageW(kNoticeStatusMessageName);
     UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     bool told_ = false;  // an outcome came; until then nothing is shown
+    bool ending_ = false;  // End() has begun: no outcome is taken any more
     DWORD status_ = 0;   // the newest outcome's status
     Notice notice_;
     bool balloonDue_ = false;  // the newest outcome's balloon is not shown yet
@@ -111,7 +115,7 @@ bool StandingNotice::Create()
     RegisterClassW(&windowClass);
     // A top-level window, never shown: it gets the broadcasts that a
     // message-only window does not, TaskbarCreated among them.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, L"halvenor-fix notice", WS_POPUP, 0, 0, 0, 0,
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, kNoticeWindowTitle, WS_POPUP, 0, 0, 0, 0,
                               nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         return false;
@@ -154,6 +158,9 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     // posts: no registered message is looked for in it.
     if (message == WM_NULL) {
         return DefWindowProcW(window_, message, wParam, lParam);
+    }
+    if (ending_ && message == outcomeMessage_) {
+        return kNoticeEnding;
     }
     LRESULT deferred = 0;
     if (DeferredWhileInCall(message, wParam, lParam, &deferred)) {
@@ -400,8 +407,16 @@ void StandingNotice::TryAgain()
     SetTimer(window_, kTryTimer, kTryMilliseconds, nullptr);
 }
 
+// A run that finds this notice from now on would lose its outcome with it:
+// the window's title goes first, so that runs start a new notice, which
+// waits for this one's end; a run that found it already is told to.
 void StandingNotice::End()
 {
+    if (ending_) {
+        return;
+    }
+    ending_ = true;
+    SetWindowTextW(window_, L"");
     icon_.Delete();
     DestroyWindow(window_);
 }
@@ -412,9 +427,16 @@ int RunSingleNotice()
     if (mutex == nullptr) {
         return static_cast<int>(GetLastError());
     }
-    const DWORD waited = WaitForSingleObject(mutex, kMutexWaitMilliseconds);
+    DWORD waited = WAIT_TIMEOUT;
+    for (DWORD slept = 0; slept < kMutexWaitMilliseconds && waited == WAIT_TIMEOUT; slept += kMutexSliceMilliseconds) {
+        waited = WaitForSingleObject(mutex, kMutexSliceMilliseconds);
+        // Another notice is up, not ending: the run that started this one
+        // tells that one.
+        if (waited == WAIT_TIMEOUT && FindWindowW(kNoticeWindowClass, kNoticeWindowTitle) != nullptr) {
+            break;
+        }
+    }
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-        // Another notice is up: the run that started this one tells that one.
         CloseHandle(mutex);
         return 0;
     }

@@ -45,6 +45,9 @@ Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure)
     case kNoticeWaitsForTaskbar:
         return line.Append(L"A notice waits for the notification area, which has not taken it yet, and shows "
                            L"there as soon as it does.");
+    case kNoticeEnding:
+        return line.Append(L"The notice that was up was ending as this run told it, and no new one could be put in "
+                           L"its place in time; the next run that fails shows one.");
     case kNoticeTaken:
         return line.Append(L"The notice that is up took this outcome while the notification area was busy, and shows "
                            L"it as soon as the notification area answers.")

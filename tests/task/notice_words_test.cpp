@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"WaitsForTaskbar", true, kNoticeWaitsForTaskbar,
                    L"A notice waits for the notification area, which has not taken it yet, and shows there as soon "
                    L"as it does."},
+        AnswerCase{"Ending", true, kNoticeEnding,
+                   L"The notice that was up was ending as this run told it, and no new one could be put in its place "
+                   L"in time; the next run that fails shows one."},
         AnswerCase{"TakenDuringACall", true, kNoticeTaken,
                    L"The notice that is up took this outcome while the notification area was busy, and shows it as "
                    L"soon as the notification area answers." STAYS},

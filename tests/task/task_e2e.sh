@@ -43,7 +43,8 @@
 #                     it, keeps its record, and the notice goes
 #   notice_busy_taskbar  a notification area as a busy Explorer is: an add
 #                     answered FALSE yet taken; the icon of a notice that
-#                     crashed; an outcome that comes during an add
+#                     crashed; an outcome that comes during an add; a
+#                     run whose notice is ending
 #   notice_setup      an update with a notice up ends it and puts it back
 #                     from the new program; removal ends it
 #   notify_off        the owner's /notify off: nothing sent, the record and
@@ -580,6 +581,28 @@ $(tray_calls)"
     reset_card
     run_task
     expect_notice_gone "a good run after two outcomes at once"
+    stop_tray
+    # A run fails while the notice it finds is ending (Dismissed, with a
+    # taskbar slow to delete its icon): its outcome goes to a new notice.
+    HALVENOR_TRAY_SLOW_DELETE=1 start_tray
+    set_fault FailRead 0xF575
+    run_task
+    tray_do "menu d"
+    [ "$done" = typed ] || fail "the notice's menu: $done"
+    # The tool gone: the run fails at once, while the old notice ends.
+    mv "$folder_unix/halvenor-fix.exe" "$out/halvenor-fix.exe"
+    run_task
+    mv "$out/halvenor-fix.exe" "$folder_unix/halvenor-fix.exe"
+    expect_notice_line "a run while the notice ended"
+    tray_do icons
+    [ "$done" = 1 ] || fail "a run while the notice ended left $done icons:
+$(tray_calls)"
+    accepted_calls | grep '^0	' | tail -n 1 | grep -qF "halvenor-fix.exe could not be run." ||
+        fail "a run while the notice ended: the notice does not show its outcome:
+$(tray_calls)"
+    reset_card
+    run_task
+    expect_notice_gone "a good run after a notice that ended"
     stop_tray
     ;;
 notice_setup)

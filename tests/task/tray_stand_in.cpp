@@ -22,6 +22,8 @@
 //                                  answers FALSE, as Shell_NotifyIconW does
 //                                  when its wait for Explorer ran out
 //                                  ("timed out")
+//   HALVENOR_TRAY_SLOW_DELETE      it answers the first delete after five
+//                                  seconds, as a busy Explorer may
 //   HALVENOR_TRAY_OUTCOME_DURING_ADD=<status>
 //                                  while answering the first add, it sends
 //                                  the icon's owner a run's outcome <status>
@@ -71,6 +73,7 @@ constexpr UINT kNifGuid = 0x20;
 FILE* record = nullptr;
 bool refuseGuid = false;
 bool addTimesOut = false;
+bool slowDelete = false;
 DWORD outcomeDuringAdd = 0;
 bool addsSeen = false;
 
@@ -253,6 +256,10 @@ bool Record(DWORD message, HWND owner, const BYTE* data, DWORD size)
     }
     fputs("\n", record);
     fflush(record);
+    if (message == NIM_DELETE && slowDelete) {
+        slowDelete = false;
+        Sleep(5 * 1000);
+    }
     if (firstAdd && outcomeDuringAdd != 0) {
         // A run's outcome, while the owner waits for this answer.
         SendMessageW(owner, RegisterWindowMessageW(L"halvenor-fix notice outcome"), outcomeDuringAdd, 0);
@@ -407,6 +414,7 @@ int wmain(int argc, wchar_t** argv)
 {
     refuseGuid = GetEnvironmentVariableW(L"HALVENOR_TRAY_REFUSE_GUID", nullptr, 0) > 0;
     addTimesOut = GetEnvironmentVariableW(L"HALVENOR_TRAY_ADD_TIMES_OUT", nullptr, 0) > 0;
+    slowDelete = GetEnvironmentVariableW(L"HALVENOR_TRAY_SLOW_DELETE", nullptr, 0) > 0;
     wchar_t status[16] = L"";
     if (GetEnvironmentVariableW(L"HALVENOR_TRAY_OUTCOME_DURING_ADD", status, ARRAYSIZE(status)) > 0) {
         outcomeDuringAdd = wcstoul(status, nullptr, 10);
