@@ -34,8 +34,8 @@ constexpr ListedStatus kListed[] = {
      L"halvenor-fix-task.exe ran out of memory (0x20000003). The card may or may not have been fixed.",
      L"halvenor-fix ran out of memory."},
     {kTaskAnotherRunUnderWay, false,
-     L"Another run of halvenor-fix-task.exe was under way (0x20000004), so this one did not run halvenor-fix.exe. "
-     L"The record of that run says what it did.",
+     L"Another run of halvenor-fix-task.exe, or set-up, was under way (0x20000004), so this one did not run "
+     L"halvenor-fix.exe. A run under way keeps its own record.",
      nullptr},
 };
 

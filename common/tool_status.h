@@ -22,8 +22,8 @@ inline constexpr DWORD kTaskEndedToolAtLimit = 0x20000002;
 inline constexpr DWORD kToolTimeLimitSeconds = 60;
 // - when it runs out of memory;
 inline constexpr DWORD kTaskOutOfMemory = 0x20000003;
-// - when another run of it was under way in this session, so that this one
-//   ran nothing (see kRunUnderWayMutex in task/main.cpp).
+// - when another run of it, or set-up, was under way in this session, so
+//   that this one ran nothing (see run_lock.h).
 inline constexpr DWORD kTaskAnotherRunUnderWay = 0x20000004;
 
 // Each status above is listed once, in tool_status.cpp, with its words and

@@ -11,6 +11,7 @@
 #include "notification_setting.h"
 #include "owner_notice.h"
 #include "paths.h"
+#include "run_lock.h"
 #include "run_log.h"
 #include "run_record.h"
 #include "standing_notice_link.h"
@@ -22,12 +23,6 @@
 namespace {
 
 constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
-// Held by the run under way in this session. However a run was started (the
-// task, Try again now where Task Scheduler cannot run the task, a prompt),
-// one that finds it held runs nothing: the run under way reaches the card
-// and tells its outcome, and a second tool beside it would only read and
-// write the same registers at the same time.
-constexpr wchar_t kRunUnderWayMutex[] = L"Local\\halvenor-fix run";
 
 // A failure to keep the record can be said nowhere but here.
 void TraceFailure(const StepFailure& failure)
@@ -124,9 +119,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     Text log;
     StepFailure failure;
 
-    // Released when this process ends, however it ends.
-    const HANDLE underWay = CreateMutexW(nullptr, FALSE, kRunUnderWayMutex);
-    if (underWay != nullptr && WaitForSingleObject(underWay, 0) == WAIT_TIMEOUT) {
+    // However this run was started (the task, Try again now where Task
+    // Scheduler cannot run the task, a prompt), one that finds another
+    // under way, or set-up at work, runs nothing: the run under way reaches
+    // the card and tells its outcome, and a second tool beside it would only
+    // read and write the same registers at the same time.
+    RunLock runLock;
+    if (runLock.made() && !runLock.Take(0)) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
         if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {

@@ -46,7 +46,8 @@
 #                     crashed; an outcome that comes during an add; a
 #                     run whose notice is ending
 #   notice_setup      an update with a notice up ends it and puts it back
-#                     from the new program; removal ends it
+#                     from the new program; removal waits for a run under
+#                     way, then ends its notice
 #   notify_off        the owner's /notify off: nothing sent, the record and
 #                     /status say so; /notify on; /remove takes the setting
 #
@@ -622,9 +623,21 @@ notice_setup)
     [ "$done" = ended ] || fail "an update left the old notice's process running"
     wait_calls 0 2 10 || fail "the notice did not come back after an update:
 $(tray_calls)"
-    # Removal ends it, and removes everything.
+    # Removal waits for a run under way (a card not found, tried for a
+    # minute), which puts its notice up before it ends; then removal ends
+    # it, and removes everything.
+    set_fault FailProbe 1
+    (cd "$build" && wine run-command-line.exe "$command" "$working") </dev/null >"$out/under-way" 2>&1 &
+    under_way=$!
+    for _ in $(seq 100); do [ -n "$(ours_running 'halvenor-fix\.exe')" ] && break; sleep 0.1; done
     run_setup "$download" /remove /quiet
-    expect_status 0 "removal with a notice up"
+    expect_status 0 "removal with a run under way and a notice up"
+    expect_output "removal with a run under way" \
+        "A run of the task is under way: waiting for it to end, for 5 minutes at the most."
+    wait "$under_way"
+    grep '^[01]	' "$tray_record" | tail -n 1 | grep -qF "The card was not found" ||
+        fail "the run under way did not put its notice up before removal ended it:
+$(tray_calls)"
     expect_output "removal with a notice up" "Took away the notice that halvenor-fix-task.exe showed." "halvenor-fix is removed."
     expect_notice_gone "removal with a notice up"
     [ ! -e "$folder_unix" ] || fail "removal with a notice up left $(ls -A "$folder_unix")"
@@ -782,7 +795,7 @@ two_at_once)
     # The first run and one of the four read TSSYNC as 1A and write it back.
     [ "$(log_text | grep -c '^    TSSYNC = 1A$')" = 4 ] ||
         fail "$(($(log_text | grep -c '^    TSSYNC = 1A$') / 2)) runs ran the tool, expected the first and one of the four"
-    [ "$(log_text | grep -c '^  Another run of halvenor-fix-task.exe was under way (0x20000004), so this one did not run halvenor-fix.exe\. ')" = 3 ] ||
+    [ "$(log_text | grep -c '^  Another run of halvenor-fix-task.exe, or set-up, was under way (0x20000004), so this one did not run halvenor-fix.exe\. ')" = 3 ] ||
         fail "three runs that found another under way did not each say so:
 $(log_text)"
     expect_notepad_text

@@ -1,0 +1,30 @@
+#include "run_lock.h"
+
+namespace {
+
+constexpr wchar_t kRunLockName[] = L"Local\\halvenor-fix run";
+
+}  // namespace
+
+RunLock::RunLock() : mutex_(CreateMutexW(nullptr, FALSE, kRunLockName)) {}
+
+RunLock::~RunLock()
+{
+    if (held_) {
+        ReleaseMutex(mutex_);
+    }
+    if (mutex_ != nullptr) {
+        CloseHandle(mutex_);
+    }
+}
+
+bool RunLock::Take(DWORD milliseconds)
+{
+    if (mutex_ == nullptr) {
+        return false;
+    }
+    // A holder that ended without letting go still ended: abandoned is free.
+    const DWORD waited = WaitForSingleObject(mutex_, milliseconds);
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    return held_;
+}

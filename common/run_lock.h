@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+// One run of the task's program at a time in a session, however each was
+// started: the run under way holds this lock for its whole run (a mutex,
+// which Windows releases when the process ends, however it ends). Set-up
+// holds it too while it replaces or removes the programs and ends the
+// notice, so that no run is under way meanwhile to run a program that is
+// going, or to put a notice up from it.
+class RunLock {
+public:
+    RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+    ~RunLock();
+
+    // False when Windows could not make the lock (GetLastError says why):
+    // then there is none to take or wait for.
+    bool made() const { return mutex_ != nullptr; }
+    // Takes the lock, waiting up to <milliseconds> for a holder to let it
+    // go; false when it is still held then, or was not made.
+    bool Take(DWORD milliseconds);
+
+private:
+    HANDLE mutex_;
+    bool held_ = false;
+};
