@@ -2,6 +2,7 @@
 
 #include "awake_clock.h"
 #include "paths.h"
+#include "time_text.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -86,26 +87,6 @@ bool WithWaiting(DWORD milliseconds, DWORD* error, Passing passing, Attempt atte
     }
 }
 
-// Opens the newest log to read it: the waiting one, or the log. Not there
-// at all: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND or
-// ERROR_PATH_NOT_FOUND.
-HANDLE OpenNewestLog(const Text& log, DWORD* error)
-{
-    const Text paths[] = {WaitingLogPath(log), log};
-    for (const Text& path : paths) {
-        HANDLE file = INVALID_HANDLE_VALUE;
-        WithWaiting(kLogWaitMilliseconds, error, InUse, [&] {
-            file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            return file != INVALID_HANDLE_VALUE;
-        });
-        if (file != INVALID_HANDLE_VALUE || (*error != ERROR_FILE_NOT_FOUND && *error != ERROR_PATH_NOT_FOUND)) {
-            return file;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
 // One rename within the folder, on the disk before it returns, over
 // whatever has <to>'s name.
 bool Replace(const Text& from, const Text& to)
@@ -156,7 +137,102 @@ bool WriteAll(HANDLE file, const char* data, size_t size, DWORD* error)
     return true;
 }
 
+// Reads <path> whole, waiting up to kLogWaitMilliseconds for a writer that
+// keeps it out when <wait>. Not there: false with ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND.
+bool ReadLogFile(const Text& path, bool wait, Bytes* content, DWORD* error)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WithWaiting(wait ? kLogWaitMilliseconds : 0, error, InUse, [&] {
+        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool read = ReadAll(file, content, error);
+    CloseHandle(file);
+    return read;
+}
+
+bool Absent(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Where the last record of <content> starts, after any byte order mark;
+// <content>'s size when it holds none.
+size_t LastRecordStart(const char* text, size_t size)
+{
+    size_t last = size;
+    for (size_t at = 0; at < size; ++at) {
+        if (IsRecordStart(text, size, at)) {
+            last = at;
+        }
+    }
+    return last;
+}
+
+// The time in the header of the last record of a log's <content>.
+bool LastRecordTime(const Bytes& content, FILETIME* utc)
+{
+    const char* text = content.data();
+    size_t size = content.size();
+    SkipByteOrderMark(&text, &size);
+    const size_t last = LastRecordStart(text, size);
+    size_t end = last;
+    while (end < size && text[end] != '\r' && text[end] != '\n') {
+        ++end;
+    }
+    return last < size && ParseTimeWithOffset(TextFromCodePage(CP_UTF8, text + last, end - last), utc);
+}
+
+// True when <first>'s last record is later than <second>'s; false when
+// either has no record with a time.
+bool LaterLastRecord(const Bytes& first, const Bytes& second)
+{
+    FILETIME firstTime;
+    FILETIME secondTime;
+    return LastRecordTime(first, &firstTime) && LastRecordTime(second, &secondTime) &&
+           CompareFileTime(&firstTime, &secondTime) > 0;
+}
+
 }  // namespace
+
+bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error)
+{
+    content->Clear();
+    *path = Text();
+    // The waiting log is waited for, as what a run left last; the log,
+    // beside it, only read when it is free, so that the two reads wait no
+    // longer than one.
+    const Text waiting = WaitingLogPath(log);
+    Bytes waitingContent;
+    const bool haveWaiting = ReadLogFile(waiting, true, &waitingContent, error);
+    if (!haveWaiting && !Absent(*error)) {
+        return false;
+    }
+    DWORD logError = 0;
+    const bool haveLog = ReadLogFile(log, !haveWaiting, content, &logError);
+    if (!haveWaiting) {
+        *error = logError;
+        if (haveLog) {
+            *path = log;
+        }
+        return haveLog;
+    }
+    // Both there: the log wins only with a later last record, as when it was
+    // written after the waiting log was left behind.
+    if (!haveLog || !LaterLastRecord(*content, waitingContent)) {
+        content->Clear();
+        content->Append(waitingContent.data(), waitingContent.size());
+        *path = waiting;
+    } else {
+        *path = log;
+    }
+    return true;
+}
 
 bool LocateLog(Text* folder, Text* log, StepFailure* failure)
 {
@@ -211,14 +287,65 @@ Text WaitingLogPath(const Text& log)
 
 Text NewestLogPath(const Text& log)
 {
-    const Text waiting = WaitingLogPath(log);
-    return PathExists(waiting) ? waiting : log;
+    Bytes content;
+    Text path;
+    DWORD error = 0;
+    return ReadNewestLog(log, &content, &path, &error) ? path : log;
 }
 
 Text LogLockPath(const Text& log)
 {
     return BesideLog(log, L".lock");
 }
+
+namespace {
+
+// One writer at a time: a second run waits here. The lock is shared with no
+// one, and goes with its handle, however this process ends. While the last
+// holder's handle closes, the lock is being deleted, and opening it is
+// refused as access denied.
+HANDLE TakeLogLock(const Text& log, DWORD* error)
+{
+    const Text lockPath = LogLockPath(log);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    const auto lockBusy = [&](DWORD failed) {
+        return InUse(failed) || (failed == ERROR_ACCESS_DENIED &&
+                                 (GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                                  GetLastError() == ERROR_ACCESS_DENIED));
+    };
+    WithWaiting(kLogLockWaitMilliseconds, error, lockBusy, [&] {
+        lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return lock != INVALID_HANDLE_VALUE;
+    });
+    return lock;
+}
+
+// The new log, whole and on the disk before it goes on; a new log that an
+// earlier run left is written over. With hooks that stop it, as a crash
+// would, false with E_ABORT in <stopped>.
+bool WriteNewLog(const Text& newLog, const Bytes& composed, const LogWriteHooks& hooks, DWORD* error, bool* stopped)
+{
+    *stopped = false;
+    const HANDLE file =
+        CreateFileW(newLog.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return false;
+    }
+    const size_t size = composed.size() < hooks.stopAfterBytes ? composed.size() : hooks.stopAfterBytes;
+    bool done = WriteAll(file, composed.data(), size, error);
+    if (done && size == composed.size() && !FlushFileBuffers(file)) {
+        done = false;
+        *error = GetLastError();
+    }
+    // A crash here: Windows closes the handles, and nothing else runs.
+    *stopped = hooks.stopAfterBytes != kNeverStop;
+    CloseHandle(file);
+    return done && !*stopped;
+}
+
+}  // namespace
 
 bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
                  const LogWriteHooks* hooks)
@@ -231,67 +358,27 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
         Text step(L"creating the folder ");
         return failure->FailWin32(step.Append(folder), GetLastError());
     }
-    // One writer at a time: a second run waits here. The lock is shared with
-    // no one, and goes with its handle, however this process ends. While
-    // the last holder's handle closes, the lock is being deleted, and
-    // opening it is refused as access denied.
-    const Text lockPath = LogLockPath(log);
     DWORD error = 0;
-    HANDLE lock = INVALID_HANDLE_VALUE;
-    const auto lockBusy = [&](DWORD failed) {
-        return InUse(failed) || (failed == ERROR_ACCESS_DENIED &&
-                                 (GetFileAttributesW(lockPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                                  GetLastError() == ERROR_ACCESS_DENIED));
-    };
-    WithWaiting(kLogLockWaitMilliseconds, &error, lockBusy, [&] {
-        lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        return lock != INVALID_HANDLE_VALUE;
-    });
+    const HANDLE lock = TakeLogLock(log, &error);
     if (lock == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(LogStep(L"waiting for another run to finish writing", log), error);
     }
     // The newest log as it is; readers may have it open too.
     Bytes old;
-    const HANDLE current = OpenNewestLog(log, &error);
-    bool done = current != INVALID_HANDLE_VALUE || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    if (current != INVALID_HANDLE_VALUE) {
-        done = ReadAll(current, &old, &error);
-        CloseHandle(current);
-    }
-    if (!done) {
+    Text oldPath;
+    if (!ReadNewestLog(log, &old, &oldPath, &error) && !Absent(error)) {
         CloseHandle(lock);
         return failure->FailWin32(LogStep(L"reading", log), error);
     }
     Bytes composed;
     ComposeLog(old.data(), old.size(), record.data(), record.size(), &composed);
 
-    // The new log, whole and on the disk before it goes on; a new log that
-    // an earlier run left is written over.
     const Text newLog = NewLogPath(log);
-    const HANDLE file =
-        CreateFileW(newLog.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    done = file != INVALID_HANDLE_VALUE;
-    if (!done) {
-        error = GetLastError();
-    } else {
-        const size_t size = composed.size() < hooks->stopAfterBytes ? composed.size() : hooks->stopAfterBytes;
-        done = WriteAll(file, composed.data(), size, &error);
-        if (done && size == composed.size() && !FlushFileBuffers(file)) {
-            done = false;
-            error = GetLastError();
-        }
-        if (hooks->stopAfterBytes != kNeverStop) {
-            // A crash here: Windows closes the handles, and nothing else runs.
-            CloseHandle(file);
-            CloseHandle(lock);
-            Text step(L"writing");
-            return failure->Fail(step.Append(L" the log (stopped on purpose after ")
-                                     .AppendDecimal(static_cast<unsigned long>(size))
-                                     .Append(L" bytes)"),
-                                 E_ABORT);
-        }
-        CloseHandle(file);
+    bool stopped = false;
+    bool done = WriteNewLog(newLog, composed, *hooks, &error, &stopped);
+    if (stopped) {
+        CloseHandle(lock);
+        return failure->Fail(L"writing the log (stopped on purpose)", E_ABORT);
     }
     if (done && hooks->beforeReplacing != nullptr) {
         hooks->beforeReplacing(hooks->context);
@@ -325,29 +412,16 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
 bool ReadLastRecord(const Text& log, Text* record, StepFailure* failure)
 {
     *record = Text();
-    DWORD error = 0;
-    const HANDLE file = OpenNewestLog(log, &error);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return true;
-        }
-        return failure->FailWin32(LogStep(L"opening", log), error);
-    }
     Bytes content;
-    const bool read = ReadAll(file, &content, &error);
-    CloseHandle(file);
-    if (!read) {
-        return failure->FailWin32(LogStep(L"reading", log), error);
+    Text path;
+    DWORD error = 0;
+    if (!ReadNewestLog(log, &content, &path, &error)) {
+        return Absent(error) || failure->FailWin32(LogStep(L"reading", log), error);
     }
     const char* text = content.data();
     size_t size = content.size();
     SkipByteOrderMark(&text, &size);
-    size_t last = size;
-    for (size_t at = 0; at < size; ++at) {
-        if (IsRecordStart(text, size, at)) {
-            last = at;
-        }
-    }
+    const size_t last = LastRecordStart(text, size);
     while (size > last && (text[size - 1] == '\r' || text[size - 1] == '\n')) {
         --size;
     }

@@ -41,8 +41,13 @@ Text NewLogPath(const Text& log);  // <log>.new
 //   reader had it open; it takes the log's place at the next run that can,
 //   and while it is there it is the log that runs and /status read;
 Text WaitingLogPath(const Text& log);  // <log>.waiting
-// The newest log to show someone: the waiting log when there is one, else
-// the log.
+// The newest log: of the waiting log and the log, the one whose last record
+// is the later by the time in its header (the waiting one where that does
+// not tell, since runs write it last), whole, and which it is. Neither
+// there: false with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error);
+// The newest log to show someone, as ReadNewestLog chooses it; the log when
+// there is none.
 Text NewestLogPath(const Text& log);
 // - the lock that keeps a second writer out: a file open to one run at a
 //   time and deleted when that run's handle closes, which Windows does for

@@ -8,7 +8,8 @@
 // or with its log waiting beside the log, leaves the log as it was and
 // loses no record it had kept, with the next run's record whole and nothing
 // else left behind; and a file that cannot be opened for another reason
-// than someone else having it is not waited for.
+// than someone else having it is not waited for. Of a waiting log and the
+// log, the newest is the one whose last record is the later.
 #include "run_log.h"
 #include "support/test_files.h"
 
@@ -359,5 +360,59 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"FullOneByteShort", 327, kNeverStop},
                     StopCase{"FullWrittenAndFlushed", 327, static_cast<size_t>(-2)}),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+
+// Which log is the newest, by the time in each one's last record: the
+// waiting log, which runs write last, unless the log was written later.
+struct NewestCase {
+    const char* name;
+    const char* waiting;  // null: none there
+    const char* log;      // null: none there
+    const wchar_t* chosen;  // the suffix of the one chosen, or null for none
+};
+
+class NewestLogTest : public LogFileTest, public testing::WithParamInterface<NewestCase> {};
+
+constexpr char kEarly[] = "\xEF\xBB\xBF" "2026-12-13 08:00:00 +01:00  run\r\n  early\r\n\r\n";
+constexpr char kLate[] = "\xEF\xBB\xBF" "2026-12-13 08:00:00 +01:00  run\r\n  early\r\n\r\n"
+                         "2026-12-13 07:30:00 +00:00  run\r\n  late\r\n\r\n";
+constexpr char kNoTime[] = "\xEF\xBB\xBF" "not a record of this program\r\n";
+
+TEST_P(NewestLogTest, ChoosesByTheLastRecordsTime)
+{
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    if (GetParam().waiting != nullptr) {
+        WriteTestFile(log_ + L".waiting", GetParam().waiting);
+    }
+    if (GetParam().log != nullptr) {
+        WriteTestFile(log_, GetParam().log);
+    }
+    Bytes content;
+    Text path;
+    DWORD error = 0;
+    const bool found = ReadNewestLog(log_.c_str(), &content, &path, &error);
+    if (GetParam().chosen == nullptr) {
+        EXPECT_FALSE(found);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), error);
+        return;
+    }
+    ASSERT_TRUE(found) << error;
+    const std::wstring expected = log_ + GetParam().chosen;
+    EXPECT_EQ(expected, std::wstring(path.c_str()));
+    EXPECT_EQ(ReadTestFile(expected), std::string(content.data(), content.size()));
+    EXPECT_EQ(expected, std::wstring(NewestLogPath(log_.c_str()).c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, NewestLogTest,
+    testing::Values(NewestCase{"None", nullptr, nullptr, nullptr}, NewestCase{"OnlyTheLog", nullptr, kEarly, L""},
+                    NewestCase{"OnlyTheWaitingLog", kEarly, nullptr, L".waiting"},
+                    NewestCase{"TheWaitingLogIsLater", kLate, kEarly, L".waiting"},
+                    // 07:30 UTC is after 08:00 at +01:00.
+                    NewestCase{"TheLogIsLater", kEarly, kLate, L""},
+                    NewestCase{"TheSameTime", kEarly, kEarly, L".waiting"},
+                    NewestCase{"TheLogTellsNoTime", kEarly, kNoTime, L".waiting"},
+                    NewestCase{"TheWaitingLogTellsNoTime", kNoTime, kEarly, L".waiting"}),
+    [](const testing::TestParamInfo<NewestCase>& info) { return info.param.name; });
 
 }  // namespace
