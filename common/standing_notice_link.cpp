@@ -26,17 +26,35 @@ bool Tell(HWND window, DWORD status, LRESULT* answer, StepFailure* failure)
     return true;
 }
 
+// Whether this process is in a job, and whether the job lets its programs
+// leave it (asked for, or always).
+void ReadJob(NoticeStart* start)
+{
+    BOOL inJob = FALSE;
+    start->inJob = IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) && inJob;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    start->breakawayAllowed =
+        start->inJob &&
+        QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr) &&
+        (limits.BasicLimitInformation.LimitFlags & (JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK)) !=
+            0;
+}
+
 // Starts <program> /notice at normal priority: a task's program runs below
 // it, and a child started without a priority class would too. It leaves the
 // task's job when the job allows that; the notice must outlive the run.
-bool StartNoticeProcess(const Text& program, HANDLE* process, StepFailure* failure)
+// <start> says where it was started.
+bool StartNoticeProcess(const Text& program, HANDLE* process, NoticeStart* start, StepFailure* failure)
 {
+    ReadJob(start);
     Text commandLine(L"\"");
     commandLine.Append(program).Append(L"\" ").Append(kNoticeArgument);
     const DWORD flags[] = {CREATE_BREAKAWAY_FROM_JOB | NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS};
     DWORD error = ERROR_SUCCESS;
     for (DWORD flag : flags) {
         if (StartProcess(program, commandLine, flag, process)) {
+            start->started = true;
+            start->outside = !start->inJob || (flag & CREATE_BREAKAWAY_FROM_JOB) != 0;
             return true;
         }
         error = GetLastError();
@@ -77,8 +95,12 @@ HWND FindNoticeWindow()
     return FindWindowW(kNoticeWindowClass, kNoticeWindowTitle);
 }
 
-bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, StepFailure* failure)
+bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, NoticeStart* start, StepFailure* failure)
 {
+    NoticeStart unused;
+    if (start == nullptr) {
+        start = &unused;
+    }
     HWND window = FindNoticeWindow();
     if (window != nullptr) {
         const ULONGLONG asked = SystemClock().AwakeMilliseconds();
@@ -95,7 +117,7 @@ bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, StepFailure
         }
     }
     HANDLE process = nullptr;
-    if (!StartNoticeProcess(program, &process, failure)) {
+    if (!StartNoticeProcess(program, &process, start, failure)) {
         return false;
     }
     const bool found = WaitForWindow(process, &window, failure);

@@ -38,7 +38,7 @@ bool NoticeEnding::PutBackFor(DWORD status, StepFailure* failure)
                              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     }
     LRESULT answer = kNoticeNoAnswer;
-    if (!PutUpNotice(taskProgram_, status, &answer, failure)) {
+    if (!PutUpNotice(taskProgram_, status, &answer, nullptr, failure)) {
         Text step(L"putting the notice back up: ");
         failure->step = step.Append(failure->step);
         return false;

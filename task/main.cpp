@@ -97,8 +97,13 @@ Text UpdateNotice(DWORD status)
     }
     Text self;
     LRESULT answer = kNoticeNoAnswer;
-    const bool told = ModulePath(&self, &failure) && PutUpNotice(self, status, &answer, &failure);
-    return NoticeRecordLine(told, answer, failure);
+    NoticeStart start;
+    const bool told = ModulePath(&self, &failure) && PutUpNotice(self, status, &answer, &start, &failure);
+    Text lines = NoticeRecordLine(told, answer, failure);
+    if (start.started) {
+        lines.Append(L"\n").Append(NoticeJobLine(start));
+    }
+    return lines;
 }
 
 }  // namespace

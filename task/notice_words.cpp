@@ -25,6 +25,22 @@ const wchar_t* HeldBackWords(int state)
     }
 }
 
+Text NoticeJobLine(const NoticeStart& start)
+{
+    if (!start.inJob) {
+        return Text(L"This run was in no job, and the notice's process runs on its own.");
+    }
+    if (start.outside) {
+        return Text(L"This run was in a job that lets its programs leave it, and the notice's process was started "
+                    L"outside it.");
+    }
+    return Text(start.breakawayAllowed
+                    ? L"This run was in a job that lets its programs leave it, yet the notice's process could not "
+                      L"leave it, and may end with the run."
+                    : L"This run was in a job that keeps its programs in it, so the notice's process was started in "
+                      L"it, and may end with the run.");
+}
+
 Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure)
 {
     const wchar_t* stays = L" It stays there until a run fixes the card, you dismiss it, or you sign out.";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standing_notice_link.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -13,3 +14,8 @@ const wchar_t* HeldBackWords(int state);
 // answered (a NoticeAnswer) when <told>, else why it could not be told.
 // It says what was done, never that the owner saw it.
 Text NoticeRecordLine(bool told, LRESULT answer, const StepFailure& failure);
+
+// The run's record line for where the notice's process was started, when
+// it started one: whether the run was in a job, and whether the notice left
+// it.
+Text NoticeJobLine(const NoticeStart& start);

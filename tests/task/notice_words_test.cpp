@@ -73,6 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"UnknownAnswer", true, 77, L"The notice that is up gave an answer it never gives (77)."}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
+// Where the notice's process was started, for each job the run can be in.
+TEST(NoticeWordsTest, SaysWhetherTheNoticeLeftTheRunsJob)
+{
+    struct {
+        NoticeStart start;
+        const wchar_t* line;
+    } const cases[] = {
+        {{true, false, false, true}, L"This run was in no job, and the notice's process runs on its own."},
+        {{true, true, true, true},
+         L"This run was in a job that lets its programs leave it, and the notice's process was started outside it."},
+        {{true, true, false, false},
+         L"This run was in a job that keeps its programs in it, so the notice's process was started in it, and may "
+         L"end with the run."},
+        {{true, true, true, false},
+         L"This run was in a job that lets its programs leave it, yet the notice's process could not leave it, and "
+         L"may end with the run."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.line, NoticeJobLine(c.start).c_str());
+    }
+}
+
 // Every state but "accepts notifications" holds them back; none beyond the
 // documented ones is taken for one.
 TEST(NoticeWordsTest, EachStateThatHoldsNotificationsBackHasItsReason)

@@ -28,11 +28,14 @@
 #                     through a failing run: /status shows that run, and
 #                     after the next run all three records stand in order,
 #                     with nothing stray
-#   notice_stays      a failing read with a notification area: one notice
-#                     with its texts that stays after the run; a second
+#   notice_stays      a failing read with a notification area, in a job
+#                     that lets its programs leave it: one notice with its
+#                     texts that stays after the run; a second
 #                     failure gives it the newer outcome; an unlock shows
 #                     its balloon again, once; TaskbarCreated brings it back;
-#                     a good run takes it away and nothing of ours runs on
+#                     a good run takes it away and nothing of ours runs on;
+#                     a run in a job that keeps its programs still puts
+#                     one up
 #   notice_late_taskbar  a failure before the taskbar is there: the notice
 #                     comes once it is; /notify off takes it away; a taskbar
 #                     that refuses the icon's GUID gets it without; at
@@ -379,10 +382,14 @@ notice_stays)
     reset_card
     set_fault FailRead 0xF575
     start_tray
-    timed_run_task
+    # In a job that lets its programs leave it, as Task Scheduler may run
+    # the task: the notice leaves it, and the record says so.
+    HALVENOR_JOB=breakaway timed_run_task
     expect_status 3 "a failing read, told"
     expect_notice_up "a failing read" "A register read or write failed, twice."
     expect_notice_line "a failing read"
+    expect_record "a run in a job" \
+        "  This run was in a job that lets its programs leave it, and the notice's process was started outside it."
     [ "$took" -lt 60 ] || fail "a failing read and its notice took $took s"
     expect_whole_records "a failing read, told"
     # A second failure, another outcome: the same notice, its newer outcome
@@ -417,6 +424,17 @@ $(tray_calls)"
     expect_status 0 "a good run after failures"
     expect_notice_gone "a good run after failures"
     expect_record "a good run after failures" "  The notice of an earlier run was taken away." "${OK_LINES[6]}"
+    # In a job that keeps its programs in it: the notice comes all the same,
+    # started in the job, and the record says it may end with the run.
+    set_fault FailRead 0xF575
+    HALVENOR_JOB=keep run_task
+    wait_calls 0 3 10 || fail "a run in a job that keeps its programs put no notice up:
+$(tray_calls)"
+    expect_record "a run in a job that keeps its programs" \
+        "  This run was in a job that keeps its programs in it, so the notice's process was started in it, and may end with the run."
+    reset_card
+    run_task
+    expect_notice_gone "a good run after a run in a job"
     stop_tray
     ;;
 notice_late_taskbar)
