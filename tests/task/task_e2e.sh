@@ -44,7 +44,9 @@
 #                     Enter opens the log once, in Notepad, and a click in
 #                     the owner's own editor for .log; Try again now on a card that is back fixes
 #                     it, keeps its record, and the notice goes
-#   notice_busy_taskbar  a notification area as a busy Explorer is: an add
+#   notice_busy_taskbar  two notices started at once and never told: one,
+#                     which ends on its own; a notification area as a busy
+#                     Explorer is: an add
 #                     answered FALSE yet taken; the icon of a notice that
 #                     crashed; an outcome that comes during an add; a
 #                     run whose notice is ending
@@ -545,6 +547,25 @@ $(tray_calls)"
 notice_busy_taskbar)
     set_up
     reset_card
+    # Two notices started at the same moment, and never told an outcome:
+    # one stays, and it ends on its own.
+    start_tray
+    starters=
+    for _ in 1 2; do
+        (cd "$build" && wine run-command-line.exe "\"$folder\\halvenor-fix-task.exe\" /notice" "$working") \
+            </dev/null >/dev/null 2>&1 &
+        starters="$starters $!"
+    done
+    sleep 5
+    # The notice's own process, not the one that started it.
+    notices=$(ours_running '^[^ ]*halvenor-fix-task\.exe /notice')
+    [ "$(wc -w <<<"$notices")" = 1 ] || fail "two notices started at once: $(wc -w <<<"$notices") run"
+    for _ in $(seq 50); do [ -z "$(ours_running)" ] && break; sleep 1; done
+    [ -z "$(ours_running)" ] || fail "a notice never told an outcome still runs after 55 s"
+    wait $starters
+    [ ! -s "$tray_record" ] || fail "a notice never told an outcome showed something:
+$(tray_calls)"
+    stop_tray
     set_fault FailRead 0xF575
     # The first add timed out, as Explorer too busy to answer in time makes
     # it, yet the icon was taken: one icon, and a good run leaves none.
@@ -856,6 +877,9 @@ status_and_removal)
     expect_output "/status after a run" "Its last record:" "        TSSTATEM = 41" \
         "        halvenor-fix.exe ended with exit status 0: both bits are set. The card is fixed." \
         "      Result: 0 (0x00000000), the last try's, after 1 try."
+    # A log left waiting beside the log, and the pieces a run that died
+    # may leave: removal takes them too.
+    for beside in waiting new lock; do cp "$log_unix" "$log_unix.$beside"; done
     # Partly set up: the task's program has gone.
     rm -f "$folder_unix/halvenor-fix-task.exe"
     run_setup "$download" /status
