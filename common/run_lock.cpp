@@ -6,7 +6,10 @@ constexpr wchar_t kRunLockName[] = L"Local\\halvenor-fix run";
 
 }  // namespace
 
-RunLock::RunLock() : mutex_(CreateMutexW(nullptr, FALSE, kRunLockName)) {}
+RunLock::RunLock()
+    : mutex_(CreateMutexW(nullptr, FALSE, kRunLockName)), refused_(mutex_ == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+{
+}
 
 RunLock::~RunLock()
 {

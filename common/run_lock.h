@@ -15,14 +15,19 @@ public:
     RunLock& operator=(const RunLock&) = delete;
     ~RunLock();
 
-    // False when Windows could not make the lock (GetLastError says why):
-    // then there is none to take or wait for.
+    // False when Windows could not make the lock: then there is none to
+    // take or wait for.
     bool made() const { return mutex_ != nullptr; }
+    // The lock is there but refused: a set-up run as administrator made it,
+    // and objects made at a higher integrity level refuse this process
+    // (Mandatory Integrity Control). It counts as held.
+    bool refused() const { return refused_; }
     // Takes the lock, waiting up to <milliseconds> for a holder to let it
     // go; false when it is still held then, or was not made.
     bool Take(DWORD milliseconds);
 
 private:
     HANDLE mutex_;
+    bool refused_;
     bool held_ = false;
 };

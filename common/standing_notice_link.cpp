@@ -125,16 +125,22 @@ bool PutUpNotice(const Text& program, DWORD status, LRESULT* answer, NoticeStart
     return found && Tell(window, status, answer, failure);
 }
 
-bool TakeDownNotice(bool* wasUp, StepFailure* failure)
+namespace {
+
+// Any notice window, an ending one too, whose title is gone already.
+HWND FindAnyNoticeWindow()
 {
-    const HWND window = FindNoticeWindow();
-    *wasUp = window != nullptr;
-    if (window == nullptr) {
-        return true;
-    }
+    return FindWindowW(kNoticeWindowClass, nullptr);
+}
+
+// Tells the notice of <window> to go, and waits for its process to end;
+// ends it when it does not.
+bool TakeDown(HWND window, StepFailure* failure)
+{
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    const DWORD openError = GetLastError();
     // The process opened by that id is the window's only while the window
     // is still there and still its: a window goes with its process, whose id
     // Windows may then give another. Any other is not waited for, nor ended.
@@ -148,20 +154,37 @@ bool TakeDownNotice(bool* wasUp, StepFailure* failure)
     const bool told = Tell(window, 0, &answer, &unanswered);
     if (process == nullptr) {
         // Gone already, or not ours to wait for: its window says which.
-        return told || FindNoticeWindow() == nullptr ||
-               failure->FailWin32(L"taking away the notice that is up", GetLastError());
+        if (told || !IsWindow(window)) {
+            return true;
+        }
+        return failure->FailWin32(L"taking away the notice that is up", openError);
     }
     DWORD waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
     // A notice that does not end keeps its program's file in use.
     if (waited != WAIT_OBJECT_0 && TerminateProcess(process, ERROR_TIMEOUT)) {
         waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
     }
-    const DWORD error = GetLastError();
+    const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_TIMEOUT;
     CloseHandle(process);
     if (waited != WAIT_OBJECT_0) {
         return failure->FailWin32(L"ending the notice that is up, which did not end", error);
     }
     return true;
+}
+
+}  // namespace
+
+bool TakeDownNotice(bool* wasUp, StepFailure* failure)
+{
+    // The notice that is up; else one that is ending, whose process set-up
+    // must still wait for before it replaces or deletes its program. (One
+    // that is ending beside one that is up ends on its own, in moments.)
+    HWND window = FindNoticeWindow();
+    if (window == nullptr) {
+        window = FindAnyNoticeWindow();
+    }
+    *wasUp = window != nullptr;
+    return window == nullptr || TakeDown(window, failure);
 }
 
 bool NoticeStatus(DWORD* status)

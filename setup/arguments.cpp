@@ -88,7 +88,7 @@ Text UsageText()
         L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" sets up halvenor-fix for you: Windows then runs\n"
         L"halvenor-fix.exe at each of your logons and each time the PC wakes from\n"
         L"sleep or hibernation, with no window, and keeps a record of each run.\n"
-        L"It needs no administrator rights.\n"
+        L"It needs no administrator rights: run it as yourself, not as administrator.\n"
         L"\n"
         L"  halvenor-fix-setup           set up halvenor-fix, or update it\n"
         L"  halvenor-fix-setup /status   show whether it is set up, the task's last\n"
@@ -102,7 +102,8 @@ Text UsageText()
         L"                               for Enter\n"
         L"\n"
         L"Exit status: 0 done; 1 an argument it does not know (nothing changed);\n"
-        L"2 a step failed and the PC is as it was before; 3 a step failed and not\n"
+        L"2 a step failed and the PC is as it was before, or it runs as another\n"
+        L"account than the one signed in (nothing changed); 3 a step failed and not\n"
         L"all of it could be undone (the message lists what remains); 4, from\n"
         L"/status, halvenor-fix is not set up for you, or only in part.\n");
 }

@@ -130,7 +130,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     // the card and tells its outcome, and a second tool beside it would only
     // read and write the same registers at the same time.
     RunLock runLock;
-    if (runLock.made() && !runLock.Take(0)) {
+    if (runLock.refused() || (runLock.made() && !runLock.Take(0))) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
         if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {

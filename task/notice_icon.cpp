@@ -38,13 +38,13 @@ bool TaskbarThere()
 
 }  // namespace
 
-NOTIFYICONDATAW NoticeIcon::Data() const
+NOTIFYICONDATAW NoticeIcon::Data(bool withGuid) const
 {
     NOTIFYICONDATAW data = {};
     data.cbSize = sizeof data;
     data.hWnd = window_;
     data.uID = kIconId;
-    if (useGuid_) {
+    if (withGuid) {
         data.uFlags = NIF_GUID;
         data.guidItem = kIconGuid;
     }
@@ -53,6 +53,9 @@ NOTIFYICONDATAW NoticeIcon::Data() const
 
 bool NoticeIcon::Call(DWORD message, NOTIFYICONDATAW* data)
 {
+    if (abandoned_ && message != NIM_DELETE) {
+        return false;
+    }
     ++calls_;
     const bool done = Shell_NotifyIconW(message, data) != FALSE;
     --calls_;
@@ -71,6 +74,7 @@ bool NoticeIcon::SendAdd(const Notice& notice, bool balloon)
     }
     SetTexts(&data, notice, balloon);
     sent_ = true;
+    guidSent_ = guidSent_ || useGuid_;
     const bool added = Call(NIM_ADD, &data);
     if (data.hIcon != nullptr) {
         DestroyIcon(data.hIcon);
@@ -96,7 +100,7 @@ bool NoticeIcon::Shown()
     shown_ = true;
     NOTIFYICONDATAW data = Data();
     data.uVersion = NOTIFYICON_VERSION_4;
-    Call(NIM_SETVERSION, &data);
+    versionSet_ = Call(NIM_SETVERSION, &data);
     return true;
 }
 
@@ -106,6 +110,13 @@ bool NoticeIcon::Add(const Notice& notice, bool balloon)
         return true;
     }
     if (!useGuid_) {
+        // An add with the GUID that timed out may have been taken: that icon
+        // goes first, named by the GUID, the only name it answers to.
+        if (guidSent_) {
+            NOTIFYICONDATAW named = Data(true);
+            Call(NIM_DELETE, &named);
+            guidSent_ = false;
+        }
         return AddOrFind(notice, balloon) && Shown();
     }
     if (SendAdd(notice, balloon)) {
@@ -161,5 +172,9 @@ void NoticeIcon::Delete()
         NOTIFYICONDATAW data = Data();
         Call(NIM_DELETE, &data);
     }
-    shown_ = sent_ = false;
+    if (guidSent_ && !useGuid_) {
+        NOTIFYICONDATAW named = Data(true);
+        Call(NIM_DELETE, &named);
+    }
+    shown_ = sent_ = guidSent_ = false;
 }

@@ -23,7 +23,8 @@ public:
     // Adds the icon, with <notice>'s tip, and its balloon when <balloon>,
     // then sets its version; false when no notification area took it.
     // At most five calls: an add, the delete of a stale icon, an add and a
-    // look for it, and the version.
+    // look for it, and the version; without the GUID, the delete of an icon
+    // an add with it may have left, an add and a look, and the version.
     bool Add(const Notice& notice, bool balloon);
     // Gives the icon <notice>'s tip, and its balloon again when <balloon>;
     // false when the icon is not known to be there any more.
@@ -37,6 +38,11 @@ public:
     void Delete();
 
     bool shown() const { return shown_; }
+    // NOTIFYICON_VERSION_4 was set: its events come; otherwise the old
+    // mouse messages do.
+    bool versionSet() const { return versionSet_; }
+    // Told to go during a call: no call but the delete is made any more.
+    void Abandon() { abandoned_ = true; }
     // The notification area went away with its icons (TaskbarCreated).
     void Forget() { shown_ = sent_ = false; }
     // A call to the notification area is under way: a message sent to the
@@ -47,7 +53,8 @@ public:
     static constexpr UINT kCallbackMessage = WM_APP + 1;
 
 private:
-    NOTIFYICONDATAW Data() const;
+    NOTIFYICONDATAW Data() const { return Data(useGuid_); }
+    NOTIFYICONDATAW Data(bool withGuid) const;
     bool Call(DWORD message, NOTIFYICONDATAW* data);
     bool SendAdd(const Notice& notice, bool balloon);
     bool AddOrFind(const Notice& notice, bool balloon);
@@ -57,5 +64,8 @@ private:
     bool shown_ = false;  // the last add or change was answered as done
     bool sent_ = false;   // an add was sent and no delete since
     bool useGuid_ = true;
+    bool guidSent_ = false;  // an add named the GUID, and no delete of it since
+    bool versionSet_ = false;
+    bool abandoned_ = false;
     int calls_ = 0;
 };

@@ -183,17 +183,29 @@ LRESULT StandingNotice::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         // NOTIFYICON_VERSION_4: the event in the low word of lParam, the
         // anchor's coordinates in wParam.
         switch (LOWORD(lParam)) {
-        case NIN_KEYSELECT: {
+        case NIN_KEYSELECT:
             // One press of Enter can come as two NIN_KEYSELECTs: the second
-            // within the double-click time opens nothing more.
-            const ULONGLONG now = GetTickCount64();
-            const bool again = lastKeySelect_ != 0 && now - lastKeySelect_ < GetDoubleClickTime();
-            lastKeySelect_ = now;
-            if (!again) {
+            // within the double-click time after the log opened opens
+            // nothing more.
+            if (lastKeySelect_ == 0 || GetTickCount64() - lastKeySelect_ >= GetDoubleClickTime()) {
+                ShowWhatHappened();
+                lastKeySelect_ = GetTickCount64();
+            }
+            break;
+        // Where the version could not be set, the icon's mouse messages
+        // come instead of its events.
+        case WM_LBUTTONUP:
+            if (!icon_.versionSet()) {
                 ShowWhatHappened();
             }
             break;
-        }
+        case WM_RBUTTONUP:
+            if (!icon_.versionSet()) {
+                POINT cursor = {};
+                GetCursorPos(&cursor);
+                ShowMenu(cursor.x, cursor.y);
+            }
+            break;
         case NIN_SELECT:
         case NIN_BALLOONUSERCLICK:
             ShowWhatHappened();
@@ -301,6 +313,11 @@ bool StandingNotice::DeferredWhileInCall(UINT message, WPARAM wParam, LPARAM lPa
     *answer = 0;
     if (message == outcomeMessage_) {
         *answer = wParam == 0 ? kNoticeTakenAway : kNoticeTaken;
+    }
+    // Told to go: the calls still to come are not made, so that the icon's
+    // delete comes within the time the teller waits for this process.
+    if (message == WM_CLOSE || (message == outcomeMessage_ && wParam == 0)) {
+        icon_.Abandon();
     }
     return true;
 }

@@ -25,11 +25,15 @@ bool TryAgainRun::RunTask()
     if (!FindCurrentUser(&user, &failure) || !OpenTaskRoot(&root, &failure)) {
         return false;
     }
-    ComPtr<IRegisteredTask> task;
     const OwnedBstr name(TaskNameFor(user.sidText));
     const EmptyVariant noParameters;
-    return SUCCEEDED(root->GetTask(name.get(), &task)) &&
-           SUCCEEDED(task->Run(noParameters.get(), task_.ReleaseAndGetAddressOf())) && task_ != nullptr;
+    ComPtr<IRunningTask> running;
+    if (SUCCEEDED(root->GetTask(name.get(), task_.ReleaseAndGetAddressOf())) &&
+        SUCCEEDED(task_->Run(noParameters.get(), &running))) {
+        return true;
+    }
+    task_.Reset();
+    return false;
 }
 
 bool TryAgainRun::RunHere()
@@ -61,10 +65,8 @@ bool TryAgainRun::UnderWay()
     if (way_ == Way::kHere) {
         underWay = WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
     } else if (way_ == Way::kThroughTask) {
-        // An instance that has ended cannot be refreshed.
         TASK_STATE state = TASK_STATE_UNKNOWN;
-        underWay = SUCCEEDED(task_->Refresh()) && SUCCEEDED(task_->get_State(&state)) &&
-                   (state == TASK_STATE_RUNNING || state == TASK_STATE_QUEUED);
+        underWay = SUCCEEDED(task_->get_State(&state)) && (state == TASK_STATE_RUNNING || state == TASK_STATE_QUEUED);
     }
     if (underWay && SystemClock().AwakeMilliseconds() - started_ < kMostUnderWayMilliseconds) {
         return true;

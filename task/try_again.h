@@ -26,8 +26,9 @@ public:
     // Wine's Task Scheduler does not implement Run), starts this program
     // itself, which then runs nothing if another run is under way.
     Way Start();
-    // Whether the run started is still under way, as far as can be told:
-    // never beyond the bound of a run after its start.
+    // Whether the run started is still under way, as far as can be told
+    // (through Task Scheduler: the task's state, running or queued); never
+    // beyond twice the bound of a run after its start.
     bool UnderWay();
     bool started() const { return way_ != Way::kNotStarted; }
 
@@ -37,7 +38,7 @@ private:
     void Forget();
 
     Way way_ = Way::kNotStarted;
-    Microsoft::WRL::ComPtr<IRunningTask> task_;
+    Microsoft::WRL::ComPtr<IRegisteredTask> task_;
     HANDLE process_ = nullptr;
     ULONGLONG started_ = 0;
 };
