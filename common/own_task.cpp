@@ -6,20 +6,28 @@
 
 using Microsoft::WRL::ComPtr;
 
+bool ReadTokenUser(HANDLE token, UserAccount* user)
+{
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenUser, user->buffer, sizeof user->buffer, &size)) {
+        return false;
+    }
+    user->sid = reinterpret_cast<TOKEN_USER*>(user->buffer)->User.Sid;
+    return true;
+}
+
 bool FindCurrentUser(UserAccount* user, StepFailure* failure)
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return failure->FailWin32(L"finding the user this program runs as", GetLastError());
     }
-    DWORD size = 0;
-    const BOOL got = GetTokenInformation(token, TokenUser, user->buffer, sizeof user->buffer, &size);
+    const bool got = ReadTokenUser(token, user);
     const DWORD error = GetLastError();
     CloseHandle(token);
     if (!got) {
         return failure->FailWin32(L"finding the user this program runs as", error);
     }
-    user->sid = reinterpret_cast<TOKEN_USER*>(user->buffer)->User.Sid;
     wchar_t* sidText = nullptr;
     if (!ConvertSidToStringSidW(user->sid, &sidText)) {
         return failure->FailWin32(L"writing the SID of the user this program runs as", GetLastError());

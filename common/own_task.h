@@ -19,6 +19,9 @@ struct UserAccount {
     Text sidText;  // S-1-5-21-...
 };
 bool FindCurrentUser(UserAccount* user, StepFailure* failure);
+// The user of <token>, opened with TOKEN_QUERY: its SID, into <user>'s
+// buffer, without its text. False with the system's error in GetLastError.
+bool ReadTokenUser(HANDLE token, UserAccount* user);
 
 // The name of the task of the user with <sidText>: halvenor-fix-<SID>.
 Text TaskNameFor(const Text& sidText);

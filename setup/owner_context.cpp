@@ -94,12 +94,10 @@ ContextFacts ReadContextFacts(const Text& account)
     }
     HANDLE shellToken = nullptr;
     if (OpenProcessToken(process, TOKEN_QUERY, &shellToken)) {
-        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-        DWORD size = 0;
+        UserAccount shellUser;
         facts.shellKnown = selfKnown && IntegrityOf(shellToken, &facts.shellIntegrity) &&
-                           GetTokenInformation(shellToken, TokenUser, buffer, sizeof buffer, &size);
-        facts.shellSameUser =
-            facts.shellKnown && EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, self.sid) != FALSE;
+                           ReadTokenUser(shellToken, &shellUser);
+        facts.shellSameUser = facts.shellKnown && EqualSid(shellUser.sid, self.sid) != FALSE;
         CloseHandle(shellToken);
     }
     CloseHandle(process);

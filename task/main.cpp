@@ -73,6 +73,18 @@ private:
     StepFailure noTool_;  // why there is no tool to run, when tool_ is empty
 };
 
+// Adds <record> to the log. The card is fixed or not whatever becomes of
+// the record.
+void KeepRecord(const Bytes& record)
+{
+    Text logFolder;
+    Text log;
+    StepFailure failure;
+    if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
+        TraceFailure(failure);
+    }
+}
+
 // What becomes of the owner's notice after a run that ended with <status>:
 // a good run takes away the one that is up; any other puts one up, or
 // gives the one that is up its newer outcome, unless the owner said not to.
@@ -120,9 +132,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     EndStartFeedback();
     FILETIME start;
     GetSystemTimeAsFileTime(&start);
-    Text logFolder;
-    Text log;
-    StepFailure failure;
 
     // However this run was started (the task, Try again now where Task
     // Scheduler cannot run the task, a prompt), one that finds another
@@ -133,9 +142,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     if (runLock.refused() || (runLock.made() && !runLock.Take(0))) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
-        if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
-            TraceFailure(failure);
-        }
+        KeepRecord(record);
         return static_cast<int>(kTaskAnotherRunUnderWay);
     }
 
@@ -148,9 +155,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     const Text noticeLine = tries.slept ? Text() : UpdateNotice(tries.status());
     Bytes record;
     FormatRecord(start, tries, noticeLine, &record);
-    // The card is fixed or not whatever becomes of the record.
-    if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
-        TraceFailure(failure);
-    }
+    KeepRecord(record);
     return static_cast<int>(tries.status());
 }

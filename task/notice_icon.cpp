@@ -62,6 +62,12 @@ bool NoticeIcon::Call(DWORD message, NOTIFYICONDATAW* data)
     return done;
 }
 
+void NoticeIcon::SendDelete(bool withGuid)
+{
+    NOTIFYICONDATAW data = Data(withGuid);
+    Call(NIM_DELETE, &data);
+}
+
 bool NoticeIcon::SendAdd(const Notice& notice, bool balloon)
 {
     NOTIFYICONDATAW data = Data();
@@ -113,8 +119,7 @@ bool NoticeIcon::Add(const Notice& notice, bool balloon)
         // An add with the GUID that timed out may have been taken: that icon
         // goes first, named by the GUID, the only name it answers to.
         if (guidSent_) {
-            NOTIFYICONDATAW named = Data(true);
-            Call(NIM_DELETE, &named);
+            SendDelete(true);
             guidSent_ = false;
         }
         return AddOrFind(notice, balloon) && Shown();
@@ -129,8 +134,7 @@ bool NoticeIcon::Add(const Notice& notice, bool balloon)
     // An icon of this GUID that is there (left by a notice that ended
     // without deleting it, or taken from an add that timed out) makes the
     // next add fail: it is deleted, and the add is made once more.
-    NOTIFYICONDATAW stale = Data();
-    Call(NIM_DELETE, &stale);
+    SendDelete(true);
     if (AddOrFind(notice, balloon)) {
         return Shown();
     }
@@ -169,12 +173,10 @@ void NoticeIcon::SetFocus()
 void NoticeIcon::Delete()
 {
     if (sent_) {
-        NOTIFYICONDATAW data = Data();
-        Call(NIM_DELETE, &data);
+        SendDelete(useGuid_);
     }
     if (guidSent_ && !useGuid_) {
-        NOTIFYICONDATAW named = Data(true);
-        Call(NIM_DELETE, &named);
+        SendDelete(true);
     }
     shown_ = sent_ = guidSent_ = false;
 }

@@ -56,6 +56,8 @@ private:
     NOTIFYICONDATAW Data() const { return Data(useGuid_); }
     NOTIFYICONDATAW Data(bool withGuid) const;
     bool Call(DWORD message, NOTIFYICONDATAW* data);
+    // Deletes the icon named by its GUID, or by its owner and id.
+    void SendDelete(bool withGuid);
     bool SendAdd(const Notice& notice, bool balloon);
     bool AddOrFind(const Notice& notice, bool balloon);
     bool Shown();

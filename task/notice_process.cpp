@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "process_start.h"
 #include "run_log.h"
+#include "standing_notice_link.h"
 #include "try_again.h"
 
 #include <shellapi.h>
@@ -449,7 +450,7 @@ int RunSingleNotice()
         waited = WaitForSingleObject(mutex, kMutexSliceMilliseconds);
         // Another notice is up, not ending: the run that started this one
         // tells that one.
-        if (waited == WAIT_TIMEOUT && FindWindowW(kNoticeWindowClass, kNoticeWindowTitle) != nullptr) {
+        if (waited == WAIT_TIMEOUT && FindNoticeWindow() != nullptr) {
             break;
         }
     }
