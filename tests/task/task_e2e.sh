@@ -279,6 +279,11 @@ expect_none_running() { # <what>
     for _ in $(seq 50); do left=$(ours_running); [ -z "$left" ] && return; sleep 0.1; done
     fail "$1: halvenor-fix-task.exe still runs: $(ps -o pid=,args= -p $left)"
 }
+# The task's action, or <command line>, started in the background as the
+# Task Scheduler starts it, its output in <file>; its shell's pid is $!.
+start_task_run() { # <file> [<command line>]
+    (cd "$build" && wine run-command-line.exe "${2:-$command}" "$working") </dev/null >"$1" 2>&1 &
+}
 # The whole run's time, in seconds, of the last run_task.
 timed_run_task() { local began=$SECONDS; run_task; took=$((SECONDS - began)); }
 
@@ -552,8 +557,7 @@ notice_busy_taskbar)
     start_tray
     starters=
     for _ in 1 2; do
-        (cd "$build" && wine run-command-line.exe "\"$folder\\halvenor-fix-task.exe\" /notice" "$working") \
-            </dev/null >/dev/null 2>&1 &
+        start_task_run /dev/null "\"$folder\\halvenor-fix-task.exe\" /notice"
         starters="$starters $!"
     done
     sleep 5
@@ -666,7 +670,7 @@ $(tray_calls)"
     # minute), which puts its notice up before it ends; then removal ends
     # it, and removes everything.
     set_fault FailProbe 1
-    (cd "$build" && wine run-command-line.exe "$command" "$working") </dev/null >"$out/under-way" 2>&1 &
+    start_task_run "$out/under-way"
     under_way=$!
     for _ in $(seq 100); do [ -n "$(ours_running 'halvenor-fix\.exe')" ] && break; sleep 0.1; done
     run_setup "$download" /remove /quiet
@@ -824,7 +828,7 @@ two_at_once)
     done
     grep -q held "$out/holder" || fail "the test's writer did not get the log: $(cat "$out/holder")"
     for run in 1 2 3 4; do
-        (cd "$build" && wine run-command-line.exe "$command" "$working") </dev/null >"$out/run.$run" 2>&1 &
+        start_task_run "$out/run.$run"
     done
     wait
     [ "$(record_count)" = 6 ] || fail "a run and four runs at once beside another writer left $(record_count) records"
