@@ -44,35 +44,6 @@ void EndStartFeedback()
     }
 }
 
-// The real tool beside this program, and real pauses.
-class ToolTries final : public TryWorld {
-public:
-    ToolTries()
-    {
-        Text self;
-        if (ModulePath(&self, &noTool_)) {
-            folder_ = FolderOf(self);
-            tool_ = JoinPath(folder_, kToolName);
-        }
-    }
-
-    void RunTool(CapturedRun* run) override
-    {
-        if (tool_.empty()) {
-            run->startFailure = noTool_;
-            return;
-        }
-        RunCaptured(tool_, folder_, kToolTimeLimitSeconds * 1000, SystemClock(), run);
-    }
-    // Windows' waits leave out time asleep, as the clock does.
-    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
-
-private:
-    Text folder_;
-    Text tool_;
-    StepFailure noTool_;  // why there is no tool to run, when tool_ is empty
-};
-
 // Adds <record> to the log. The card is fixed or not whatever becomes of
 // the record.
 void KeepRecord(const Bytes& record)
@@ -118,6 +89,36 @@ Text UpdateNotice(DWORD status)
     return lines;
 }
 
+// The real tool beside this program, real pauses, and the owner's notice.
+class ToolTries final : public TryWorld {
+public:
+    ToolTries()
+    {
+        Text self;
+        if (ModulePath(&self, &noTool_)) {
+            folder_ = FolderOf(self);
+            tool_ = JoinPath(folder_, kToolName);
+        }
+    }
+
+    void RunTool(CapturedRun* run) override
+    {
+        if (tool_.empty()) {
+            run->startFailure = noTool_;
+            return;
+        }
+        RunCaptured(tool_, folder_, kToolTimeLimitSeconds * 1000, SystemClock(), run);
+    }
+    // Windows' waits leave out time asleep, as the clock does.
+    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
+    Text TellNotice(DWORD status) override { return UpdateNotice(status); }
+
+private:
+    Text folder_;
+    Text tool_;
+    StepFailure noTool_;  // why there is no tool to run, when tool_ is empty
+};
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
@@ -150,11 +151,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     Tries tries;
     RunTries(&world, &SystemClock(), kShippedPauses, &tries);
 
-    // A run cut short by a sleep leaves the notice as it is: the run after
-    // the wake takes over.
-    const Text noticeLine = tries.slept ? Text() : UpdateNotice(tries.status());
     Bytes record;
-    FormatRecord(start, tries, noticeLine, &record);
+    FormatRecord(start, tries, tries.noticeLine, &record);
     KeepRecord(record);
     return static_cast<int>(tries.status());
 }

@@ -2,7 +2,9 @@
 
 #include "tool_status.h"
 
-void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries)
+namespace {
+
+void TryUntilDone(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries)
 {
     const ULONGLONG first = clock->AwakeMilliseconds();
     const ULONGLONG asleepBefore = clock->AsleepMilliseconds();
@@ -37,5 +39,17 @@ void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tri
         if (slept()) {
             return;
         }
+    }
+}
+
+}  // namespace
+
+void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries)
+{
+    TryUntilDone(world, clock, pauses, tries);
+    // A run cut short by a sleep leaves the notice as it is: the run after
+    // the wake takes over.
+    if (!tries->slept) {
+        tries->noticeLine = world->TellNotice(tries->status());
     }
 }

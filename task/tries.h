@@ -2,6 +2,7 @@
 
 #include "awake_clock.h"
 #include "captured_run.h"
+#include "text.h"
 
 #include <windows.h>
 
@@ -16,7 +17,8 @@
 //   at its time limit among them: no new try.
 // Time is counted awake. A run during which the PC slept ends when the try
 // or the pause under way then ends: the run that the wake starts takes over
-// with a card whose driver has had its time to come back.
+// with a card whose driver has had its time to come back, and it alone
+// tells the owner's notice the outcome.
 struct TryPauses {
     DWORD notFoundPause;
     DWORD notFoundWindow;
@@ -51,6 +53,7 @@ struct Tries {
     Try each[kMostTries];
     int count = 0;
     bool slept = false;  // the PC slept during the run, which ended for it
+    Text noticeLine;     // what became of the owner's notice, for the record
     // The task's status: the last try's.
     DWORD status() const { return count > 0 ? each[count - 1].status : 0; }
 };
@@ -60,11 +63,13 @@ class TryWorld {
 public:
     virtual void RunTool(CapturedRun* run) = 0;
     virtual void Pause(DWORD milliseconds) = 0;
+    // Gives the owner's notice the run's outcome; says what was done.
+    virtual Text TellNotice(DWORD status) = 0;
 
 protected:
     ~TryWorld() = default;
 };
 
 // Runs the tool once, then again as <pauses> say, on <clock>'s time, keeping
-// every try.
+// every try; then tells the notice the outcome, unless the PC slept.
 void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries);

@@ -1,8 +1,8 @@
 // When the task's program tries again: the statuses of successive tries,
-// each taking its time, give the number of tries, the task's status and the
-// pauses asked for, on a clock of the test's own, which can sleep during a
-// try or a pause; and the longest run stays within its bound, and the
-// bound within the task's time limit.
+// each taking its time, give the number of tries, the task's status, the
+// pauses asked for and the outcome the notice gets, on a clock of the
+// test's own, which can sleep during a try or a pause; and the longest run
+// stays within its bound, and the bound within the task's time limit.
 #include "tries.h"
 #include "run_bound.h"
 #include "task_definition.h"
@@ -55,12 +55,18 @@ public:
             asleep_ += kTenMinutes;
         }
     }
+    Text TellNotice(DWORD status) override
+    {
+        told.push_back(status);
+        return Text(L"told");
+    }
     ULONGLONG AwakeMilliseconds() override { return now_; }
     // The counters' ticks make time asleep wobble by a few milliseconds.
     ULONGLONG AsleepMilliseconds() override { return asleep_ + (now_ / 7) % 16; }
     ULONGLONG Now() const { return now_; }
 
     std::vector<DWORD> pauses;
+    std::vector<DWORD> told;  // the outcomes given to the notice
 
 private:
     static constexpr ULONGLONG kTenMinutes = 10 * 60 * 1000;
@@ -102,9 +108,14 @@ TEST_P(TriesTest, TriesAgainWhereAPersonWould)
     Tries tries;
     RunTries(&world, &world, kPauses, &tries);
     EXPECT_EQ(c.tries, tries.count);
-    EXPECT_EQ(c.sleepInTry != 0 || c.sleepInPause != 0, tries.slept);
+    const bool slept = c.sleepInTry != 0 || c.sleepInPause != 0;
+    EXPECT_EQ(slept, tries.slept);
     EXPECT_EQ(c.status, tries.status()) << std::hex << tries.status();
     EXPECT_EQ(c.pauses, world.pauses);
+    // The notice gets the outcome once, after the last try; a run that
+    // slept leaves it to the run after the wake.
+    EXPECT_EQ(slept ? std::vector<DWORD>{} : std::vector<DWORD>{c.status}, world.told);
+    EXPECT_STREQ(slept ? L"" : L"told", tries.noticeLine.c_str());
     // Each try knows when it began.
     ULONGLONG at = 0;
     for (int i = 0; i < tries.count; ++i) {
