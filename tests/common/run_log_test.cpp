@@ -189,16 +189,18 @@ TEST_F(LogFileTest, FullLogOnDiskStaysWithinTheBound)
     EXPECT_EQ(kBom + Records(2, 328), Content());
 }
 
+// Another run writes the log, and keeps the lock as long as a writer may:
+// the second waits for it, however long that is, and then adds its record.
 TEST_F(LogFileTest, SecondWriterWaitsForTheFirst)
 {
     ASSERT_TRUE(Append(Record(1)));
-    // Another run is writing the log.
     const HANDLE first = TakeLock();
     ASSERT_NE(INVALID_HANDLE_VALUE, first);
     bool appended = false;
     std::thread second([&] { appended = Append(Record(2)); });
     Sleep(500);
     EXPECT_EQ(kBom + Record(1), Content()) << "the second run wrote while the first had the log";
+    Sleep(kLogHoldMostMilliseconds - 500);
     // The first run adds its record and lets go.
     const HANDLE log = CreateFileW(log_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     SetFilePointer(log, 0, nullptr, FILE_END);
