@@ -14,3 +14,7 @@ void WriteTestFile(const std::wstring& path, const std::string& content);
 // there is no such file.
 std::string ReadTestFile(const std::wstring& path);
 bool PathThere(const std::wstring& path);
+
+// task-test-program.exe, beside the tests' own program: a program that
+// misbehaves as HALVENOR_TEST_PROGRAM tells it to.
+std::wstring TestProgramPath();

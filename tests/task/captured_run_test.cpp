@@ -7,20 +7,13 @@
 // not hold it up; a program that is not there is said to be missing.
 #include "captured_run.h"
 #include "tool_status.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::wstring TestProgram()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.rfind(L'\\') + 1) + L"task-test-program.exe";
-}
 
 struct Case {
     const char* name;
@@ -39,7 +32,7 @@ TEST_P(CapturedRunTest, CatchesWhatItSaysAndHowItEnds)
 {
     const Case& c = GetParam();
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", c.mode);
-    const std::wstring program = TestProgram();
+    const std::wstring program = TestProgramPath();
     const std::wstring folder = program.substr(0, program.rfind(L'\\'));
     CapturedRun run;
     const ULONGLONG start = GetTickCount64();
@@ -92,7 +85,7 @@ private:
 TEST(CapturedRunTest, ASleepDoesNotUseUpTheLimit)
 {
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "slow");
-    const std::wstring program = TestProgram();
+    const std::wstring program = TestProgramPath();
     MostlyAsleepClock clock;
     CapturedRun run;
     RunCaptured(program.c_str(), program.substr(0, program.rfind(L'\\')).c_str(), 1500, clock, &run);
@@ -114,7 +107,7 @@ TEST(CapturedRunTest, ToolGetsNoConsole)
     }
     CloseHandle(console);
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "how-started");
-    const std::wstring program = TestProgram();
+    const std::wstring program = TestProgramPath();
     CapturedRun run;
     RunCaptured(program.c_str(), program.substr(0, program.rfind(L'\\')).c_str(), 30000, SystemClock(), &run);
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);

@@ -19,11 +19,56 @@
 //   hold        takes the lock of the log HALVENOR_TEST_FILE as another run
 //               of the task's program would, says "held", keeps it for four
 //               seconds, adds a record of its own to the log and lets go
+//   stubborn-notice  a notice that answers but never ends: a window of the
+//               notice's class and title that answers every outcome "taken
+//               away" (4) and ignores WM_CLOSE; says "up", and ends on its
+//               own only after two minutes
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+
+namespace {
+
+// The notice's names, written out as the notice's protocol has them.
+constexpr wchar_t kNoticeName[] = L"halvenor-fix notice";
+constexpr wchar_t kOutcomeMessageName[] = L"halvenor-fix notice outcome";
+
+LRESULT CALLBACK StubbornNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT outcome = RegisterWindowMessageW(kOutcomeMessageName);
+    if (message == outcome) {
+        return 4;
+    }
+    if (message == WM_CLOSE) {
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunStubbornNotice()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = StubbornNotice;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kNoticeName;
+    if (RegisterClassW(&windowClass) == 0 ||
+        CreateWindowExW(0, kNoticeName, kNoticeName, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, windowClass.hInstance,
+                        nullptr) == nullptr) {
+        return 2;
+    }
+    printf("up\n");
+    fflush(stdout);
+    SetTimer(nullptr, 0, 120 * 1000, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != WM_TIMER) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main()
 {
@@ -127,6 +172,9 @@ int main()
         CloseHandle(file);
         CloseHandle(lock);
         return 0;
+    }
+    if (strcmp(mode, "stubborn-notice") == 0) {
+        return RunStubbornNotice();
     }
     return 2;
 }

@@ -1,0 +1,52 @@
+// Taking the notice away: one that answers but does not end when told is
+// ended once its time to end is up, so that set-up does not find its
+// program's file in use.
+#include "standing_notice_link.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(TakeDownNoticeTest, EndsANoticeThatDoesNotEndWhenTold)
+{
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "stubborn-notice");
+    std::wstring commandLine = L"\"" + TestProgramPath() + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    const BOOL made = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                     nullptr, &startup, &started);
+    SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", nullptr);
+    ASSERT_TRUE(made) << "the stand-in notice did not start: " << GetLastError();
+    CloseHandle(started.hThread);
+    HWND window = nullptr;
+    for (int i = 0; i < 100 && (window = FindNoticeWindow()) == nullptr; ++i) {
+        Sleep(100);
+    }
+
+    const ULONGLONG asked = GetTickCount64();
+    bool wasUp = false;
+    StepFailure failure;
+    const bool tookDown = window != nullptr && TakeDownNotice(&wasUp, &failure);
+    const ULONGLONG took = GetTickCount64() - asked;
+    const bool ended = WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0;
+    DWORD status = STILL_ACTIVE;
+    GetExitCodeProcess(started.hProcess, &status);
+    if (!ended) {
+        TerminateProcess(started.hProcess, 1);
+    }
+    CloseHandle(started.hProcess);
+
+    ASSERT_NE(nullptr, window) << "the stand-in notice's window never came";
+    EXPECT_TRUE(tookDown) << std::wstring(failure.Describe().c_str());
+    EXPECT_TRUE(wasUp);
+    EXPECT_TRUE(ended) << "the notice that did not end still runs";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), status) << "it ended otherwise than by being ended";
+    EXPECT_GE(took, kNoticeEndMostMilliseconds - 100) << "it was not given its time to end";
+    EXPECT_LE(took, kNoticeTakeDownMostMilliseconds);
+}
+
+}  // namespace
