@@ -160,11 +160,20 @@ bool TakeDown(HWND window, StepFailure* failure)
         return failure->FailWin32(L"taking away the notice that is up", openError);
     }
     DWORD waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
-    // A notice that does not end keeps its program's file in use.
-    if (waited != WAIT_OBJECT_0 && TerminateProcess(process, ERROR_TIMEOUT)) {
+    DWORD error = ERROR_TIMEOUT;
+    // A notice that does not end keeps its program's file in use. Ending is
+    // asynchronous, so it is waited for; and it is waited for even when
+    // TerminateProcess fails, as it does for a process that has just ended
+    // on its own.
+    if (waited == WAIT_TIMEOUT) {
+        if (!TerminateProcess(process, ERROR_TIMEOUT)) {
+            error = GetLastError();
+        }
         waited = WaitForSingleObject(process, kNoticeEndMostMilliseconds);
     }
-    const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_TIMEOUT;
+    if (waited == WAIT_FAILED) {
+        error = GetLastError();
+    }
     CloseHandle(process);
     if (waited != WAIT_OBJECT_0) {
         return failure->FailWin32(L"ending the notice that is up, which did not end", error);

@@ -47,8 +47,8 @@ void TryUntilDone(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries*
 void RunTries(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries* tries)
 {
     TryUntilDone(world, clock, pauses, tries);
-    // A run cut short by a sleep leaves the notice as it is: the run after
-    // the wake takes over.
+    // A run during which the PC slept leaves the notice as it is, whatever
+    // its last try found: the run after the wake takes over.
     if (!tries->slept) {
         tries->noticeLine = world->TellNotice(tries->status());
     }

@@ -190,7 +190,7 @@ TEST_F(LogFileTest, FullLogOnDiskStaysWithinTheBound)
 }
 
 // Another run writes the log, and keeps the lock as long as a writer may:
-// the second waits for it, however long that is, and then adds its record.
+// the second waits for it all that time, and then adds its record.
 TEST_F(LogFileTest, SecondWriterWaitsForTheFirst)
 {
     ASSERT_TRUE(Append(Record(1)));

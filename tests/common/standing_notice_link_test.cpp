@@ -10,8 +10,19 @@
 
 namespace {
 
+// The process that owns <window>.
+DWORD OwnerOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
+}
+
 TEST(TakeDownNoticeTest, EndsANoticeThatDoesNotEndWhenTold)
 {
+    const HWND before = FindNoticeWindow();
+    ASSERT_EQ(nullptr, before) << "a notice is up already, in process " << OwnerOf(before)
+                               << "; the test would take it away";
     SetEnvironmentVariableA("HALVENOR_TEST_PROGRAM", "stubborn-notice");
     std::wstring commandLine = L"\"" + TestProgramPath() + L"\"";
     STARTUPINFOW startup = {};
@@ -23,8 +34,12 @@ TEST(TakeDownNoticeTest, EndsANoticeThatDoesNotEndWhenTold)
     ASSERT_TRUE(made) << "the stand-in notice did not start: " << GetLastError();
     CloseHandle(started.hThread);
     HWND window = nullptr;
-    for (int i = 0; i < 100 && (window = FindNoticeWindow()) == nullptr; ++i) {
+    for (int i = 0; i < 100 && ((window = FindNoticeWindow()) == nullptr || OwnerOf(window) != started.dwProcessId);
+         ++i) {
         Sleep(100);
+    }
+    if (window != nullptr && OwnerOf(window) != started.dwProcessId) {
+        window = nullptr;
     }
 
     const ULONGLONG asked = GetTickCount64();
@@ -37,10 +52,11 @@ TEST(TakeDownNoticeTest, EndsANoticeThatDoesNotEndWhenTold)
     GetExitCodeProcess(started.hProcess, &status);
     if (!ended) {
         TerminateProcess(started.hProcess, 1);
+        WaitForSingleObject(started.hProcess, 5000);
     }
     CloseHandle(started.hProcess);
 
-    ASSERT_NE(nullptr, window) << "the stand-in notice's window never came";
+    ASSERT_NE(nullptr, window) << "the stand-in notice's window never came, or another's came instead";
     EXPECT_TRUE(tookDown) << std::wstring(failure.Describe().c_str());
     EXPECT_TRUE(wasUp);
     EXPECT_TRUE(ended) << "the notice that did not end still runs";

@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A sleep ends the run when the try or the pause under way ends; the
         // run after the wake takes over.
         Case{"SleepDuringATry", std::vector<DWORD>(20, kNotFound), 1 * kS, 1, kNotFound, {}, 1, 0},
+        Case{"SleepDuringAGoodTry", {0}, 1 * kS, 1, 0, {}, 1, 0},
         Case{"SleepDuringAPause", std::vector<DWORD>(20, kNotFound), 1 * kS, 2, kNotFound, {10 * kS, 10 * kS}, 0, 2},
         Case{"SleepDuringTheFailurePause", {kFailed, 0}, 1 * kS, 1, kFailed, {5 * kS}, 0, 1},
         Case{"SleepDuringTheLastTry", {kFailed, kFailed}, 1 * kS, 2, kFailed, {5 * kS}, 2, 0}),
