@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"PrintsAndTraces", "print", 30000, 3, false, L"TSSTATEM = 40\r\ncaf\u00e9\r\n", L"narrow trace\nwide trace\n",
              false},
-        Case{"StallsPastTheLimit", "stall", 1500, kTaskEndedToolAtLimit, true, L"stalling", L"stalling", false},
+        // Its limit leaves a slow PC, the emulated one among them, time to
+        // start it and have it print before it stalls.
+        Case{"StallsPastTheLimit", "stall", 10000, kTaskEndedToolAtLimit, true, L"stalling", L"stalling", false},
         Case{"CrashIsPassedOn", "crash", 30000, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), false, L"", L"",
              false},
         Case{"ItsOwnBreakpointIsPassedOn", "breakpoint", 30000, static_cast<DWORD>(EXCEPTION_BREAKPOINT), false,
