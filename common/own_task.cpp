@@ -37,6 +37,11 @@ bool FindCurrentUser(UserAccount* user, StepFailure* failure)
     return true;
 }
 
+bool IsSystemAccount(const UserAccount& user)
+{
+    return user.sid != nullptr && IsWellKnownSid(user.sid, WinLocalSystemSid);
+}
+
 Text TaskNameFor(const Text& sidText)
 {
     Text name(kTaskNamePrefix);

@@ -23,6 +23,10 @@ bool FindCurrentUser(UserAccount* user, StepFailure* failure);
 // buffer, without its text. False with the system's error in GetLastError.
 bool ReadTokenUser(HANDLE token, UserAccount* user);
 
+// True when <user> is the system (LocalSystem), as a run of the task for
+// all users is.
+bool IsSystemAccount(const UserAccount& user);
+
 // The name of the task of the user with <sidText>: halvenor-fix-<SID>.
 Text TaskNameFor(const Text& sidText);
 

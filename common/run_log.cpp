@@ -234,10 +234,14 @@ bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error)
     return true;
 }
 
-bool LocateLog(Text* folder, Text* log, StepFailure* failure)
+bool LocateLog(Text* folder, Text* log, StepFailure* failure, Scope scope)
 {
     HRESULT result = S_OK;
-    if (!KnownFolderPath(FOLDERID_LocalAppData, folder, &result)) {
+    if (scope == Scope::kAllUsers) {
+        if (!KnownFolderPath(FOLDERID_ProgramData, folder, &result)) {
+            return failure->Fail(L"finding the PC's application data folder (%ProgramData%)", result);
+        }
+    } else if (!KnownFolderPath(FOLDERID_LocalAppData, folder, &result)) {
         return failure->Fail(L"finding your local application data folder (%LOCALAPPDATA%)", result);
     }
     *folder = JoinPath(*folder, kLogFolderName);

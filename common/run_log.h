@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytes.h"
+#include "scope.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -54,8 +55,9 @@ Text NewestLogPath(const Text& log);
 //   a run that dies too.
 Text LogLockPath(const Text& log);  // <log>.lock
 
-// This user's log folder, and the log in it.
-bool LocateLog(Text* folder, Text* log, StepFailure* failure);
+// This user's log folder, and the log in it; for all users, the PC's:
+// %ProgramData%\halvenor-fix, which only the system and administrators change.
+bool LocateLog(Text* folder, Text* log, StepFailure* failure, Scope scope = Scope::kThisUser);
 
 // The log once <record> is added to <old> (a log as read, with or without
 // its byte order mark): the byte order mark, the newest records of <old>

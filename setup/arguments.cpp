@@ -10,8 +10,9 @@ bool IsOption(const wchar_t* argument, const wchar_t* name)
            CompareStringOrdinal(argument + 1, -1, name, -1, TRUE) == CSTR_EQUAL;
 }
 
-// A handle value as the removal passes it: decimal digits only.
-bool ParseHandle(const wchar_t* text, HANDLE* handle)
+// A number as set-up passes it to its copies (a handle value, a pid):
+// decimal digits only, not zero.
+bool ParseNumber(const wchar_t* text, ULONG_PTR* number)
 {
     ULONG_PTR value = 0;
     if (text[0] == L'\0') {
@@ -23,8 +24,16 @@ bool ParseHandle(const wchar_t* text, HANDLE* handle)
         }
         value = value * 10 + static_cast<ULONG_PTR>(*c - L'0');
     }
-    *handle = reinterpret_cast<HANDLE>(value);
+    *number = value;
     return value != 0;
+}
+
+bool ParseHandle(const wchar_t* text, HANDLE* handle)
+{
+    ULONG_PTR value = 0;
+    const bool parsed = ParseNumber(text, &value);
+    *handle = reinterpret_cast<HANDLE>(value);
+    return parsed;
 }
 
 Arguments Invalid(const wchar_t* argument)
@@ -46,6 +55,16 @@ Arguments ParseArguments(int argc, const wchar_t* const* argv)
         Mode mode = Mode::kInvalid;
         if (IsOption(argument, L"quiet")) {
             arguments.quiet = true;
+            continue;
+        }
+        if (IsOption(argument, L"all-users")) {
+            arguments.scope = Scope::kAllUsers;
+            continue;
+        }
+        ULONG_PTR pid = 0;
+        if (IsOption(argument, L"console") && i + 1 < argc && ParseNumber(argv[i + 1], &pid) && pid <= MAXDWORD) {
+            arguments.consoleOf = static_cast<DWORD>(pid);
+            i += 1;
             continue;
         }
         if (IsOption(argument, L"remove")) {
@@ -78,6 +97,9 @@ Arguments ParseArguments(int argc, const wchar_t* const* argv)
     }
     if (arguments.quiet && arguments.mode != Mode::kSetUp && arguments.mode != Mode::kRemove) {
         return Invalid(L"/quiet");
+    }
+    if (arguments.scope == Scope::kAllUsers && (arguments.mode == Mode::kNotify || arguments.mode == Mode::kHelp)) {
+        return Invalid(L"/all-users");
     }
     return arguments;
 }

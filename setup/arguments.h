@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope.h"
 #include "text.h"
 
 #include <windows.h>
@@ -17,8 +18,14 @@ enum class Mode {
 
 struct Arguments {
     Mode mode = Mode::kSetUp;
+    // /all-users: with set-up, /remove, /show or /status, the set-up for the
+    // whole PC.
+    Scope scope = Scope::kThisUser;
     // /quiet: with set-up or /remove, do not wait for Enter at the end.
     bool quiet = false;
+    // /console <pid>: the elevated copy writes in that process's console
+    // (elevation.h). Zero when not given.
+    DWORD consoleOf = 0;
     // kFinishRemoval: the inherited handle of the process to wait for, and
     // whether the programs folder goes too.
     HANDLE waitFor = nullptr;

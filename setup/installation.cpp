@@ -10,9 +10,16 @@ namespace {
 
 // FOLDERID_UserProgramFiles, %LOCALAPPDATA%\Programs by default. A system
 // that does not know that folder (Wine 8) gets its documented default path.
-bool ProgramsFolder(Text* path, StepFailure* failure)
+// For all users, FOLDERID_ProgramFilesX86: the programs are 32-bit, and on
+// 64-bit Windows that is Program Files (x86), as %ProgramFiles% reads in a
+// 32-bit process; only administrators change files there.
+bool ProgramsFolder(Scope scope, Text* path, StepFailure* failure)
 {
     HRESULT result = S_OK;
+    if (scope == Scope::kAllUsers) {
+        return KnownFolderPath(FOLDERID_ProgramFilesX86, path, &result) ||
+               failure->Fail(L"finding the PC's folder for 32-bit programs (%ProgramFiles(x86)%)", result);
+    }
     if (KnownFolderPath(FOLDERID_UserProgramFiles, path, &result)) {
         return true;
     }
@@ -58,14 +65,22 @@ bool Installation::RunsFromFolder() const
     return SameFolder(sourceFolder, folder);
 }
 
-bool LocateInstallation(Installation* installation, StepFailure* failure)
+bool LocateInstallation(Installation* installation, StepFailure* failure, Scope scope)
 {
-    if (!ModulePath(&installation->sourceSetup, failure) || !ProgramsFolder(&installation->programsFolder, failure) ||
+    const bool allUsers = scope == Scope::kAllUsers;
+    installation->scope = scope;
+    if (!ModulePath(&installation->sourceSetup, failure) ||
+        !ProgramsFolder(scope, &installation->programsFolder, failure) ||
         !CurrentUser(&installation->userId, &installation->userSid, failure) ||
-        !LocateLog(&installation->logFolder, &installation->log, failure)) {
+        !LocateLog(&installation->logFolder, &installation->log, failure, scope)) {
         return false;
     }
-    installation->taskName = TaskNameFor(installation->userSid);
+    installation->taskUserSid = allUsers ? Text(kSystemSid) : installation->userSid;
+    installation->taskName = allUsers ? Text(kAllUsersTaskName) : TaskNameFor(installation->userSid);
+    installation->entryRoot = allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    installation->entryKeyShown = Text(allUsers ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\");
+    installation->entryKeyShown.Append(kUninstallKey);
+    installation->scopeOption = allUsers ? L" /all-users" : L"";
     installation->taskPath = Text(L"\\");
     installation->taskPath.Append(installation->taskName);
     installation->sourceFolder = FolderOf(installation->sourceSetup);

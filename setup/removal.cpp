@@ -53,21 +53,23 @@ private:
 
 }  // namespace
 
-int Remove()
+int Remove(Scope scope)
 {
     Installation installation;
     StepFailure failure;
     UndoLog undo;
-    if (!LocateInstallation(&installation, &failure)) {
+    if (!LocateInstallation(&installation, &failure, scope)) {
         return ReportStop(L"Removal", failure, undo);
     }
     LeaveInstalledFolder();
+    const bool allUsers = scope == Scope::kAllUsers;
+    const Text whom = allUsers ? Text(L"all users") : installation.userId;
     Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": removing halvenor-fix for ");
-    Print(header.Append(installation.userId).Append(L".\n\n"));
+    Print(header.Append(whom).Append(L".\n\n"));
 
     // What is there, to put back if a later step fails.
-    TaskScheduler scheduler(installation.taskName, installation.taskPath);
-    RegistryAppsEntry entryStore;
+    TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
+    RegistryAppsEntry entryStore(installation);
     StoreChange<Text> task(&scheduler);
     StoreChange<EntryValues> entry(&entryStore);
     if (!scheduler.Connect(&failure) || !task.Take(&failure) || !entry.Take(&failure)) {
@@ -76,10 +78,12 @@ int Remove()
     const bool folderExisted = FolderExists(installation.folder);
     const bool logExisted = FolderExists(installation.logFolder);
     const bool programsFolderToo = SaysProgramsFolderCreated(entry.Previous());
-    const bool settingExisted = NotificationKeyExists();
+    // Each user's notification switch belongs to that user's set-up, and
+    // stays with it.
+    const bool settingExisted = !allUsers && NotificationKeyExists();
     if (!task.Existed() && !entry.Existed() && !folderExisted && !logExisted && !settingExisted) {
         Text text(L"halvenor-fix is not set up for ");
-        Print(text.Append(installation.userId).Append(L" on this PC: there is nothing to remove.\n"));
+        Print(text.Append(whom).Append(L" on this PC: there is nothing to remove.\n"));
         return kExitDone;
     }
 
@@ -94,7 +98,7 @@ int Remove()
     // last: it is the file most likely to be in use, by a run of the task,
     // and until it is gone all of this can still be undone.
     NoticeEnding notice(installation.taskProgram,
-                        JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
+                        !allUsers && JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
     task.Deletes();
     entry.Deletes();
     ToolDeletion tool(installation.tool);
@@ -111,7 +115,8 @@ int Remove()
         report.Append(L"Removed the task ").Append(installation.taskPath).Append(L".\n");
     }
     if (entry.Existed()) {
-        report.Append(L"Removed halvenor-fix from Settings > Apps.\n");
+        report.Append(allUsers ? L"Removed halvenor-fix (all users) from Settings > Apps.\n"
+                               : L"Removed halvenor-fix from Settings > Apps.\n");
     }
     // The owner's notification switch, which only /notify makes.
     if (settingExisted) {
@@ -122,7 +127,7 @@ int Remove()
         report.Append(L"Removed your notification setting, ").Append(kNotificationKeyShown).Append(L".\n");
     }
     if (fromFolder) {
-        if (!handover.Start(programsFolderToo, &failure)) {
+        if (!handover.Start(programsFolderToo, scope, &failure)) {
             return StopWithFolderLeft(report, FolderRemains(installation.folder, L"halvenor-fix-setup.exe"), failure);
         }
         report.Append(L"Removed halvenor-fix.exe. The folder\n  ")
@@ -144,6 +149,8 @@ int Remove()
             report.Append(L"Removed the log and its folder\n  ").Append(installation.logFolder).Append(L"\n");
         }
     }
-    Print(report.Append(L"halvenor-fix is removed.\n"));
+    Print(report.Append(allUsers ? L"halvenor-fix is removed for all users. Each user's own set-up, where there is "
+                                   L"one, stays.\n"
+                                 : L"halvenor-fix is removed.\n"));
     return kExitDone;
 }

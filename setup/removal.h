@@ -1,7 +1,9 @@
 #pragma once
 
+#include "scope.h"
+
 // Removes the task, the Settings > Apps entry, the installed files and the
 // folder, and the log and its folder; or, when a step fails, puts back what
 // the earlier ones removed. Says so and returns 0 when nothing is installed.
 // Returns the exit status.
-int Remove();
+int Remove(Scope scope = Scope::kThisUser);

@@ -44,7 +44,7 @@ bool RemovalHandover::Prepare(const Text& program, StepFailure* failure)
     }
 }
 
-bool RemovalHandover::Start(bool programsFolderToo, StepFailure* failure)
+bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* failure)
 {
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
@@ -59,7 +59,8 @@ bool RemovalHandover::Start(bool programsFolderToo, StepFailure* failure)
     commandLine.Append(name_)
         .Append(L" /remove-finish ")
         .AppendDecimal(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)))
-        .Append(programsFolderToo ? L" 1" : L" 0");
+        .Append(programsFolderToo ? L" 1" : L" 0")
+        .Append(scope == Scope::kAllUsers ? L" /all-users" : L"");
 
     // Only these two handles go to cmd.exe, and from it to the copy.
     HANDLE inherited[] = {copy_, self};
@@ -102,7 +103,7 @@ bool RemovalHandover::Start(bool programsFolderToo, StepFailure* failure)
     return true;
 }
 
-int FinishRemoval(HANDLE removal, bool programsFolderToo)
+int FinishRemoval(HANDLE removal, bool programsFolderToo, Scope scope)
 {
     // However long the removal's window stays open: its own program is in
     // the folder until it has ended.
@@ -111,18 +112,18 @@ int FinishRemoval(HANDLE removal, bool programsFolderToo)
 
     Installation installation;
     StepFailure failure;
-    if (!LocateInstallation(&installation, &failure)) {
+    if (!LocateInstallation(&installation, &failure, scope)) {
         return kExitFailedNotUndone;
     }
     // A removal that was undone has put the entry and the task back: the
     // folder stays then.
-    RegistryAppsEntry entryStore;
+    RegistryAppsEntry entryStore(installation);
     bool entryExists = false;
     EntryValues entry;
     if (!entryStore.Read(&entryExists, &entry, &failure) || entryExists) {
         return kExitDone;
     }
-    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
     bool taskExists = false;
     Text definition;
     if (scheduler.Connect(&failure) && scheduler.Read(&taskExists, &definition, &failure) && taskExists) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope.h"
+
 #include "step_failure.h"
 #include "text.h"
 
@@ -35,7 +37,7 @@ public:
     bool Prepare(const Text& program, StepFailure* failure);
     // Starts cmd.exe and the copy, which waits for this process;
     // <programsFolderToo> is passed on to RemoveInstalledFiles.
-    bool Start(bool programsFolderToo, StepFailure* failure);
+    bool Start(bool programsFolderToo, Scope scope, StepFailure* failure);
 
 private:
     Text temporaryFolder_;
@@ -45,4 +47,4 @@ private:
 
 // The copy's part: waits for <removal> to end, then deletes the installed
 // files and the folder, unless the removal was undone. Returns the exit status.
-int FinishRemoval(HANDLE removal, bool programsFolderToo);
+int FinishRemoval(HANDLE removal, bool programsFolderToo, Scope scope);

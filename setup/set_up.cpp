@@ -6,6 +6,7 @@
 #include "notice_ending.h"
 #include "outcome.h"
 #include "owner_context.h"
+#include "pc_log_folder.h"
 #include "reversible_step.h"
 #include "task_definition.h"
 #include "task_scheduler.h"
@@ -34,16 +35,21 @@ DWORD SizeKbOf(const Installation& installation)
 
 }  // namespace
 
-int SetUp()
+int SetUp(Scope scope)
 {
     Installation installation;
     StepFailure failure;
-    if (!LocateInstallation(&installation, &failure)) {
+    if (!LocateInstallation(&installation, &failure, scope)) {
         return ReportStop(L"Set-up", failure, UndoLog());
     }
+    const bool allUsers = scope == Scope::kAllUsers;
     Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": setting up halvenor-fix for ");
-    Print(header.Append(installation.userId).Append(L".\n\n"));
-    const OwnerContext context = JudgeOwnerContext(ReadContextFacts(installation.userId));
+    Print(header.Append(allUsers ? Text(L"all users of this PC") : installation.userId).Append(L".\n\n"));
+    // For all users, whose account runs set-up does not matter: an
+    // administrator's, maybe not the owner's. Nothing of it is set up for
+    // that account, and no notice is started from it.
+    const OwnerContext context =
+        allUsers ? OwnerContext::kElevated : JudgeOwnerContext(ReadContextFacts(installation.userId));
     if (context == OwnerContext::kOtherUser) {
         Text refusal(L"This set-up runs as ");
         PrintError(refusal.Append(installation.userId)
@@ -62,11 +68,11 @@ int SetUp()
             }
         }
     }
-    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
     if (!scheduler.Connect(&failure)) {
         return ReportStop(L"Set-up", failure, UndoLog());
     }
-    RegistryAppsEntry entry;
+    RegistryAppsEntry entry(installation);
     return Install(installation, &scheduler, &entry, context == OwnerContext::kSame);
 }
 
@@ -97,8 +103,14 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
     DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, &entry.Writes());
 
     NoticeEnding notice(installation.taskProgram, mayStartNotice);
-    ReversibleStep* const steps[] = {&notice, &files, &task, &entry};
-    if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
+    // For all users, the log's folder is made safe before the task that
+    // writes in it as the system is registered.
+    PcLogFolder logFolder(installation.logFolder);
+    const bool allUsers = installation.scope == Scope::kAllUsers;
+    ReversibleStep* const userSteps[] = {&notice, &files, &task, &entry};
+    ReversibleStep* const pcSteps[] = {&notice, &files, &logFolder, &task, &entry};
+    if (!(allUsers ? ApplyInOrder(pcSteps, ARRAYSIZE(pcSteps), &failure, &undo)
+                   : ApplyInOrder(userSteps, ARRAYSIZE(userSteps), &failure, &undo))) {
         return ReportStop(L"Set-up", failure, undo);
     }
     const bool updated = files.Replaced() || fromFolder;
@@ -121,11 +133,15 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         .Append(L" the task ")
         .Append(installation.taskPath)
         .Append(L", which runs halvenor-fix.exe\n  ")
-        .Append(WhenTheTaskRuns())
+        .Append(WhenTheTaskRuns(installation.scope))
         .Append(L",\n  with no window, through halvenor-fix-task.exe, which keeps a record of each run in\n  ")
         .Append(installation.log)
-        .Append(L".\n")
-        .Append(entry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
+        .Append(L".\n");
+    if (allUsers) {
+        report.Append(logFolder.Created() ? L"Created" : L"Made")
+            .Append(L" the log's folder so that only the system and administrators may change\n  what is in it; users may read it.\n");
+    }
+    report.Append(entry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
         .Append(L" Settings > Apps.\n\nRunning halvenor-fix.exe once now:\n");
     Print(report);
 
@@ -147,10 +163,13 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         }
     } else {
         closing.Append(L"It could not be run: ").Append(failure.Describe()).Append(
-            L"\nThe task runs it at your next logon or wake.");
+            allUsers ? L"\nThe task runs it at the next start, logon or wake."
+                     : L"\nThe task runs it at your next logon or wake.");
     }
-    closing.Append(L"\n\nTo see how it stands later: halvenor-fix-setup.exe /status\n"
-                   L"To undo all of this: in Settings > Apps, uninstall halvenor-fix, or run\n  ")
+    closing.Append(L"\n\nTo see how it stands later: halvenor-fix-setup.exe /status")
+        .Append(installation.scopeOption)
+        .Append(allUsers ? L"\nTo undo all of this: in Settings > Apps, uninstall halvenor-fix (all users), or run\n  "
+                         : L"\nTo undo all of this: in Settings > Apps, uninstall halvenor-fix, or run\n  ")
         .Append(RemoveCommand(installation, false))
         .Append(L"\n");
     Print(closing);

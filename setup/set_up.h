@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope.h"
+
 #include "installation.h"
 #include "store_change.h"
 #include "text.h"
@@ -8,7 +10,7 @@
 // Copies the tool into the user's programs folder, registers the task,
 // adds the Settings > Apps entry and runs the tool once; or, when a step
 // fails, undoes the earlier ones. Returns the exit status.
-int SetUp();
+int SetUp(Scope scope = Scope::kThisUser);
 
 // Set-up's steps for <installation>, with the task and the Apps entry kept
 // in <task> and <entry>: SetUp gives the Task Scheduler and the registry.

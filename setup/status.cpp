@@ -11,17 +11,17 @@
 #include "uninstall_entry.h"
 #include "version.h"
 
-int Status()
+int Status(Scope scope)
 {
     Installation installation;
     StepFailure failure;
-    if (!LocateInstallation(&installation, &failure)) {
+    if (!LocateInstallation(&installation, &failure, scope)) {
         return ReportStop(L"/status", failure, UndoLog());
     }
-    TaskScheduler scheduler(installation.taskName, installation.taskPath);
+    TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
     bool taskExists = false;
     TaskState task;
-    RegistryAppsEntry entryStore;
+    RegistryAppsEntry entryStore(installation);
     bool entryExists = false;
     EntryValues entry;
     Text lastRecord;
@@ -36,14 +36,19 @@ int Status()
     const bool setUp = taskExists && entryExists && toolThere && taskProgramThere;
     const bool anything = taskExists || entryExists || FolderExists(installation.folder);
 
-    Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /status for ");
-    text.Append(installation.userId).Append(L". Nothing is changed.\n\n");
+    const bool allUsers = scope == Scope::kAllUsers;
+    const wchar_t* const whom = allUsers ? L"all users" : L"you";
+    Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /status");
+    text.Append(installation.scopeOption).Append(L" for ");
+    text.Append(allUsers ? Text(L"all users") : installation.userId).Append(L". Nothing is changed.\n\n");
     if (setUp) {
-        text.Append(L"halvenor-fix ").Append(version).Append(L" is set up for you, in\n  ").Append(installation.folder);
+        text.Append(L"halvenor-fix ").Append(version).Append(L" is set up for ").Append(whom).Append(L", in\n  ").Append(installation.folder);
     } else if (!anything) {
-        text.Append(L"halvenor-fix is not set up for you on this PC.");
+        text.Append(L"halvenor-fix is not set up for ").Append(whom).Append(L" on this PC.");
     } else {
-        text.Append(L"halvenor-fix is set up only in part for you on this PC:\n  the Settings > Apps entry: ")
+        text.Append(L"halvenor-fix is set up only in part for ")
+            .Append(whom)
+            .Append(L" on this PC:\n  the Settings > Apps entry: ")
             .Append(entryExists ? L"there" : L"missing")
             .Append(L"\n  ")
             .Append(installation.tool)
@@ -51,7 +56,9 @@ int Status()
             .Append(L"\n  ")
             .Append(installation.taskProgram)
             .Append(taskProgramThere ? L": there" : L": missing")
-            .Append(L"\nRun halvenor-fix-setup.exe to set it up again, or /remove to remove what is left.");
+            .Append(allUsers ? L"\nRun halvenor-fix-setup.exe /all-users to set it up again, or /remove /all-users to "
+                               L"remove what is left."
+                             : L"\nRun halvenor-fix-setup.exe to set it up again, or /remove to remove what is left.");
     }
     text.Append(L"\n\nThe task ").Append(installation.taskPath);
     if (taskExists) {

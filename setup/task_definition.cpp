@@ -16,17 +16,29 @@ void AppendElement(Text* xml, const wchar_t* indent, const wchar_t* name, const 
 TaskInputs TaskInputsFor(const Installation& installation)
 {
     TaskInputs inputs;
+    inputs.scope = installation.scope;
     inputs.userId = installation.userId;
-    inputs.userSid = installation.userSid;
+    inputs.userSid = installation.taskUserSid;
     inputs.taskPath = installation.taskPath;
     inputs.program = installation.taskProgram;
     inputs.workingDirectory = installation.folder;
     return inputs;
 }
 
-Text WhenTheTaskRuns()
+Text WhenTheTaskRuns(Scope scope)
 {
     Text text(kStartDelayInWords);
+    if (scope == Scope::kAllUsers) {
+        return text.Append(L" after Windows starts, with or without anyone signed in (and after\n"
+                           L"  a start with Fast Startup: System log, Kernel-Boot event 27, boot type 1),\n"
+                           L"  ")
+            .Append(kStartDelayInWords)
+            .Append(L" after any user's logon, and ")
+            .Append(kStartDelayInWords)
+            .Append(L" after Windows records waking\n"
+                    L"  from sleep or hibernation (System log: Power-Troubleshooter event 1,\n"
+                    L"  Kernel-Power event 107), as the system (LocalSystem)");
+    }
     return text.Append(L" after your logon, and ")
         .Append(kStartDelayInWords)
         .Append(L" after Windows records waking\n"
@@ -60,6 +72,18 @@ Text WakeEventQuery()
         L"</Query></QueryList>");
 }
 
+Text FastStartupEventQuery()
+{
+    // The event's data may read as a number or in hexadecimal, as Event
+    // Viewer shows it ("0x1"); either matches.
+    return Text(
+        L"<QueryList><Query Id=\"0\" Path=\"System\">"
+        L"<Select Path=\"System\">*[System[Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27]]"
+        L" and *[EventData[Data[@Name='BootType']='1' or Data[@Name='BootType']='0x1']]"
+        L"</Select>"
+        L"</Query></QueryList>");
+}
+
 // A start while a run is under way waits for it (Queue) rather than being
 // dropped (IgnoreNew): the run after a wake must come, and a run that the
 // sleep cut short ends soon; stopping it (StopExisting) could stop the tool
@@ -72,6 +96,7 @@ Text WakeEventQuery()
 // before its WorkingDirectory.
 Text BuildTaskDefinition(const TaskInputs& inputs)
 {
+    const bool allUsers = inputs.scope == Scope::kAllUsers;
     Text command(L"\"");
     command.Append(inputs.program).Append(L'"');
 
@@ -80,31 +105,55 @@ Text BuildTaskDefinition(const TaskInputs& inputs)
              L"  <RegistrationInfo>\n");
     AppendElement(&xml, L"    ", L"Author", inputs.userId);
     AppendElement(&xml, L"    ", L"Description",
-                  L"Runs halvenor-fix " HALVENOR_VERSION_STRING_W
-                  L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits, "
-                  L"with no window; each run's record is in %LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log. "
-                  L"Set up by halvenor-fix-setup.exe; remove it with halvenor-fix-setup.exe /remove, "
-                  L"or in Settings > Apps.");
+                  allUsers ? L"Runs halvenor-fix " HALVENOR_VERSION_STRING_W
+                             L" as the system at start-up, at any user's logon and after waking, to set the "
+                             L"Halvenor HD card's TSSTATEM and TSSYNC bits, with or without anyone signed in; "
+                             L"each run's record is in %ProgramData%\\halvenor-fix\\halvenor-fix.log. "
+                             L"Set up by halvenor-fix-setup.exe /all-users; remove it with "
+                             L"halvenor-fix-setup.exe /remove /all-users, or in Settings > Apps."
+                           : L"Runs halvenor-fix " HALVENOR_VERSION_STRING_W
+                             L" at logon and after waking, to set the Halvenor HD card's TSSTATEM and TSSYNC bits, "
+                             L"with no window; each run's record is in "
+                             L"%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log. "
+                             L"Set up by halvenor-fix-setup.exe; remove it with halvenor-fix-setup.exe /remove, "
+                             L"or in Settings > Apps.");
     AppendElement(&xml, L"    ", L"URI", inputs.taskPath);
     xml.Append(L"  </RegistrationInfo>\n"
-               L"  <Triggers>\n"
-               L"    <LogonTrigger>\n"
+               L"  <Triggers>\n");
+    if (allUsers) {
+        xml.Append(L"    <BootTrigger>\n"
+                   L"      <Enabled>true</Enabled>\n");
+        AppendElement(&xml, L"      ", L"Delay", kStartDelay);
+        xml.Append(L"    </BootTrigger>\n");
+    }
+    // For all users, a logon trigger without a user: any user's logon.
+    xml.Append(L"    <LogonTrigger>\n"
                L"      <Enabled>true</Enabled>\n");
-    AppendElement(&xml, L"      ", L"UserId", inputs.userSid);
+    if (!allUsers) {
+        AppendElement(&xml, L"      ", L"UserId", inputs.userSid);
+    }
     AppendElement(&xml, L"      ", L"Delay", kStartDelay);
-    xml.Append(L"    </LogonTrigger>\n"
-               L"    <EventTrigger>\n"
-               L"      <Enabled>true</Enabled>\n");
-    AppendElement(&xml, L"      ", L"Subscription", WakeEventQuery());
-    AppendElement(&xml, L"      ", L"Delay", kStartDelay);
-    xml.Append(L"    </EventTrigger>\n"
-               L"  </Triggers>\n"
+    xml.Append(L"    </LogonTrigger>\n");
+    const Text queries[] = {WakeEventQuery(), FastStartupEventQuery()};
+    for (int i = 0; i < (allUsers ? 2 : 1); ++i) {
+        xml.Append(L"    <EventTrigger>\n"
+                   L"      <Enabled>true</Enabled>\n");
+        AppendElement(&xml, L"      ", L"Subscription", queries[i]);
+        AppendElement(&xml, L"      ", L"Delay", kStartDelay);
+        xml.Append(L"    </EventTrigger>\n");
+    }
+    xml.Append(L"  </Triggers>\n"
                L"  <Principals>\n"
                L"    <Principal id=\"Author\">\n");
     AppendElement(&xml, L"      ", L"UserId", inputs.userSid);
-    xml.Append(L"      <LogonType>InteractiveToken</LogonType>\n"
-               L"      <RunLevel>LeastPrivilege</RunLevel>\n"
-               L"    </Principal>\n"
+    // The system's principal has no LogonType: the format's logonType has no
+    // value for a service account, which registration gives instead
+    // (TASK_LOGON_SERVICE_ACCOUNT). Its token is whole whatever the run
+    // level says.
+    xml.Append(allUsers ? L"      <RunLevel>HighestAvailable</RunLevel>\n"
+                        : L"      <LogonType>InteractiveToken</LogonType>\n"
+                          L"      <RunLevel>LeastPrivilege</RunLevel>\n");
+    xml.Append(L"    </Principal>\n"
                L"  </Principals>\n"
                L"  <Settings>\n"
                L"    <MultipleInstancesPolicy>Queue</MultipleInstancesPolicy>\n"

@@ -5,8 +5,10 @@
 
 // What the task needs to know of this PC.
 struct TaskInputs {
+    Scope scope = Scope::kThisUser;
     Text userId;            // DOMAIN\user: the task's author, as people read it
-    Text userSid;           // the same user's SID: the task's principal and logon trigger
+    Text userSid;           // the task's principal: the same user's SID, whose logon starts it; or the
+                            // system's, for all users, when any user's logon does
     Text taskPath;          // \halvenor-fix-<SID>: where the task is registered
     Text program;           // what the task runs: the installed halvenor-fix-task.exe
     Text workingDirectory;  // the folder it is installed in
@@ -16,7 +18,7 @@ struct TaskInputs {
 TaskInputs TaskInputsFor(const Installation& installation);
 
 // When the task runs, in words, as set-up and /show say it.
-Text WhenTheTaskRuns();
+Text WhenTheTaskRuns(Scope scope = Scope::kThisUser);
 
 // After a logon and after waking, the task waits this long before it runs
 // the tool, to give the card's driver time to come back. A start with Fast
@@ -35,6 +37,19 @@ static_assert(kExecutionTimeLimit[2] == L'0' + kExecutionTimeLimitMinutes && kEx
 // log as event 1 of Power-Troubleshooter or event 107 of Kernel-Power, or as
 // both, depending on the PC.
 Text WakeEventQuery();
+
+// The event query that stands for a start with Fast Startup, for all users:
+// Kernel-Boot's event 27 in the System log, with boot type 1. Such a start
+// resumes the system's part from hibernation: services keep running, so
+// the Task Scheduler does not start again and the boot trigger does not
+// fire, and no wake event is recorded. A full start's event 27 has boot
+// type 0, which the boot trigger covers.
+Text FastStartupEventQuery();
+
+// Who may do what with the task for all users, as registration sets it:
+// the system and administrators everything, signed-in users (Authenticated
+// Users) read it and run it on demand, nobody else anything.
+inline constexpr wchar_t kAllUsersTaskSecurity[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;AU)";
 
 // The task definition set-up registers and /show prints: an XML document in
 // the Task Scheduler's format, every value in it escaped.

@@ -2,6 +2,7 @@
 
 #include "com_text.h"
 #include "own_task.h"
+#include "task_definition.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -87,9 +88,28 @@ bool TaskScheduler::Write(const Text& definition, StepFailure* failure)
     const OwnedBstr xml(definition);
     const EmptyVariant none;
     ComPtr<IRegisteredTask> task;
-    // The definition names the user; this program's own logon session runs it.
-    const HRESULT result = root_->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, none.get(), none.get(),
-                                               TASK_LOGON_INTERACTIVE_TOKEN, none.get(), &task);
+    HRESULT result = S_OK;
+    if (scope_ == Scope::kAllUsers) {
+        // The system, named by its SID as the definition names it, with no
+        // password; and who may read, run and change the task, given here
+        // since the Task Scheduler takes it from registration.
+        const OwnedBstr system(kSystemSid);
+        const OwnedBstr security(kAllUsersTaskSecurity);
+        VARIANT user;
+        VARIANT sddl;
+        VariantInit(&user);
+        VariantInit(&sddl);
+        user.vt = VT_BSTR;
+        user.bstrVal = system.get();
+        sddl.vt = VT_BSTR;
+        sddl.bstrVal = security.get();
+        result = root_->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, user, none.get(),
+                                     TASK_LOGON_SERVICE_ACCOUNT, sddl, &task);
+    } else {
+        // The definition names the user; this program's own logon session runs it.
+        result = root_->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, none.get(), none.get(),
+                                     TASK_LOGON_INTERACTIVE_TOKEN, none.get(), &task);
+    }
     if (FAILED(result)) {
         return failure->Fail(Step(L"registering"), result);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope.h"
 #include "step_failure.h"
 #include "store_change.h"
 #include "text.h"
@@ -24,8 +25,13 @@ struct TaskState {
 // calling thread.
 class TaskScheduler final : public Store<Text> {
 public:
-    // <name> without the folder; <path> as people see it, \<name>.
-    TaskScheduler(const Text& name, const Text& path) : name_(name), path_(path) {}
+    // <name> without the folder; <path> as people see it, \<name>. A task
+    // for all users is registered to run as the system, with its own
+    // security (kAllUsersTaskSecurity).
+    TaskScheduler(const Text& name, const Text& path, Scope scope = Scope::kThisUser)
+        : name_(name), path_(path), scope_(scope)
+    {
+    }
 
     bool Connect(StepFailure* failure);
     // The definition as the Task Scheduler gives it back.
@@ -43,5 +49,6 @@ private:
 
     Text name_;
     Text path_;
+    Scope scope_;
     Microsoft::WRL::ComPtr<ITaskFolder> root_;
 };

@@ -7,13 +7,18 @@ namespace {
 // Set-up's own value in the entry; Windows shows only the ones it knows.
 constexpr wchar_t kCreatedProgramsFolder[] = L"HalvenorFixCreatedProgramsFolder";
 
-Text EntryStep(const wchar_t* what)
+}  // namespace
+
+RegistryAppsEntry::RegistryAppsEntry(const Installation& installation)
+    : root_(installation.entryRoot), keyShown_(installation.entryKeyShown)
 {
-    Text step(what);
-    return step.Append(L" the Settings > Apps entry ").Append(kUninstallKeyShown);
 }
 
-}  // namespace
+Text RegistryAppsEntry::EntryStep(const wchar_t* what) const
+{
+    Text step(what);
+    return step.Append(L" the Settings > Apps entry ").Append(keyShown_);
+}
 
 EntryValues::~EntryValues()
 {
@@ -93,7 +98,7 @@ bool RegistryAppsEntry::Read(bool* exists, EntryValues* values, StepFailure* fai
     *exists = false;
     values->Clear();
     HKEY key = nullptr;
-    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key);
+    LSTATUS status = RegOpenKeyExW(root_, kUninstallKey, 0, KEY_READ, &key);
     if (status == ERROR_FILE_NOT_FOUND) {
         return true;
     }
@@ -142,7 +147,7 @@ bool RegistryAppsEntry::Write(const EntryValues& values, StepFailure* failure)
         return false;
     }
     HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LSTATUS status = RegCreateKeyExW(root_, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                      KEY_SET_VALUE, nullptr, &key, nullptr);
     for (int i = 0; status == ERROR_SUCCESS && i < values.size(); ++i) {
         status = RegSetValueExW(key, values.name(i).c_str(), 0, values.type(i), values.data(i), values.dataSize(i));
@@ -158,7 +163,7 @@ bool RegistryAppsEntry::Write(const EntryValues& values, StepFailure* failure)
 
 bool RegistryAppsEntry::Delete(StepFailure* failure)
 {
-    const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
+    const LSTATUS status = RegDeleteKeyW(root_, kUninstallKey);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
         return failure->FailWin32(EntryStep(L"removing"), static_cast<DWORD>(status));
     }
@@ -168,10 +173,16 @@ bool RegistryAppsEntry::Delete(StepFailure* failure)
 void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder, EntryValues* values)
 {
     values->Clear();
-    values->AddString(L"DisplayName", L"halvenor-fix");
+    // Both set-ups may be on one PC, each with its own entry.
+    values->AddString(L"DisplayName", installation.scope == Scope::kAllUsers ? L"halvenor-fix (all users)"
+                                                                              : L"halvenor-fix");
     values->AddString(L"DisplayVersion", HALVENOR_VERSION_STRING_W);
     values->AddString(L"Publisher", HALVENOR_COPYRIGHT_HOLDER_W);
-    values->AddString(L"Comments", L"Sets the Halvenor HD card's TSSTATEM and TSSYNC bits at logon and after waking.");
+    values->AddString(L"Comments", installation.scope == Scope::kAllUsers
+                                       ? L"Sets the Halvenor HD card's TSSTATEM and TSSYNC bits at start-up, at any "
+                                         L"user's logon and after waking."
+                                       : L"Sets the Halvenor HD card's TSSTATEM and TSSYNC bits at logon and after "
+                                         L"waking.");
     values->AddString(L"InstallLocation", installation.folder);
     values->AddString(L"UninstallString", RemoveCommand(installation, false));
     values->AddString(L"QuietUninstallString", RemoveCommand(installation, true));
@@ -193,7 +204,7 @@ bool SaysProgramsFolderCreated(const EntryValues& values)
 Text RemoveCommand(const Installation& installation, bool quiet)
 {
     Text command(L"\"");
-    command.Append(installation.setup).Append(L"\" /remove");
+    command.Append(installation.setup).Append(L"\" /remove").Append(installation.scopeOption);
     if (quiet) {
         command.Append(L" /quiet");
     }

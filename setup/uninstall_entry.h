@@ -43,15 +43,25 @@ private:
     int count_ = 0;
 };
 
-// The per-user entry that lists halvenor-fix in Settings > Apps (and in
-// Programs and Features), under HKEY_CURRENT_USER\...\Uninstall\halvenor-fix.
-// Writing it takes several calls, so a failed Write may have changed part of it.
+// The entry that lists halvenor-fix in Settings > Apps (and in Programs
+// and Features), under ...\Uninstall\halvenor-fix: the user's own, in
+// HKEY_CURRENT_USER, or the PC's, in HKEY_LOCAL_MACHINE, which a 32-bit
+// program on 64-bit Windows reads and writes in its 32-bit view
+// (WOW6432Node), where Windows lists 32-bit programs. Writing it takes
+// several calls, so a failed Write may have changed part of it.
 class RegistryAppsEntry final : public Store<EntryValues> {
 public:
+    explicit RegistryAppsEntry(const Installation& installation);
     bool Read(bool* exists, EntryValues* values, StepFailure* failure) override;
     bool Write(const EntryValues& values, StepFailure* failure) override;
     bool WritesWhole() const override { return false; }
     bool Delete(StepFailure* failure) override;
+
+private:
+    Text EntryStep(const wchar_t* what) const;
+
+    HKEY root_;
+    Text keyShown_;
 };
 
 // The entry set-up writes for <installation>. <sizeKb> is what the installed

@@ -9,8 +9,10 @@
 #include "notice_process.h"
 #include "notice_words.h"
 #include "notification_setting.h"
+#include "own_task.h"
 #include "owner_notice.h"
 #include "paths.h"
+#include "protected_folder.h"
 #include "run_lock.h"
 #include "run_log.h"
 #include "run_record.h"
@@ -44,14 +46,32 @@ void EndStartFeedback()
     }
 }
 
-// Adds <record> to the log. The card is fixed or not whatever becomes of
-// the record.
+// True when this run is the system's: the task for all users. Anyone else
+// who runs this program, from either set-up's folder, is a user, whose run
+// never writes the PC's log (users may only read it).
+bool RunsAsSystem()
+{
+    UserAccount user;
+    StepFailure ignored;
+    return FindCurrentUser(&user, &ignored) && IsSystemAccount(user);
+}
+
+// Adds <record> to the log: the PC's for a run as the system, the user's
+// own for any other. The card is fixed or not whatever becomes of the
+// record.
 void KeepRecord(const Bytes& record)
 {
     Text logFolder;
     Text log;
     StepFailure failure;
-    if (!LocateLog(&logFolder, &log, &failure) || !AppendToLog(logFolder, log, record, &failure)) {
+    const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
+    // The PC's folder is checked and made safe before each write: it is
+    // never a link, never another owner's, and only the system and
+    // administrators can put anything in it.
+    FolderSecuring securing;
+    if (!LocateLog(&logFolder, &log, &failure, scope) ||
+        (scope == Scope::kAllUsers && !SecurePcFolder(logFolder, &securing, &failure)) ||
+        !AppendToLog(logFolder, log, record, &failure)) {
         TraceFailure(failure);
     }
 }
@@ -74,6 +94,11 @@ Text UpdateNotice(DWORD status)
     Notice notice;
     if (!NoticeFor(status, &notice)) {
         return Text();
+    }
+    // The system has no desktop of its own, and a notice started from it
+    // would run as the system on the desktop of whoever is signed in.
+    if (RunsAsSystem()) {
+        return Text(L"Nobody was notified: this run is the system's, which has no desktop to show a notice on.");
     }
     if (!NotificationsOn()) {
         return Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");

@@ -11,9 +11,20 @@
 #
 #   check_task_definition.sh <definition.xml> <user> <SID> <tool path> <folder> <events folder>
 #
-# <user> is DOMAIN\name, the author; the task names the user by <SID>.
+# <user> is DOMAIN\name, the author; the task names the user by <SID>. With
+# the system's SID, S-1-5-18, it is the task for all users: it runs as the
+# system (with no LogonType, which the format has no value for; registration
+# gives it), at start-up, at any user's logon, after a wake and after a start
+# with Fast Startup.
 set -u
 xml=$1 user=$2 sid=$3 tool=$4 folder=$5 events=$6
+if [ "$sid" = S-1-5-18 ]; then
+    uri='\halvenor-fix-all-users' logon_user='' logon_type='' run_level=HighestAvailable triggers=4
+    expected_events=$events/expected-all-users.txt
+else
+    uri="\\halvenor-fix-$sid" logon_user=$sid logon_type=InteractiveToken run_level=LeastPrivilege triggers=2
+    expected_events=$events/expected.txt
+fi
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -48,15 +59,15 @@ while IFS='|' read -r element expected; do
 done <<EOF
 Task/@version|1.2
 Task/RegistrationInfo/Author|$user
-Task/RegistrationInfo/URI|\\halvenor-fix-$sid
+Task/RegistrationInfo/URI|$uri
 Task/Triggers/LogonTrigger/Enabled|true
-Task/Triggers/LogonTrigger/UserId|$sid
+Task/Triggers/LogonTrigger/UserId|$logon_user
 Task/Triggers/LogonTrigger/Delay|PT30S
 Task/Triggers/EventTrigger/Enabled|true
 Task/Triggers/EventTrigger/Delay|PT30S
 Task/Principals/Principal/UserId|$sid
-Task/Principals/Principal/LogonType|InteractiveToken
-Task/Principals/Principal/RunLevel|LeastPrivilege
+Task/Principals/Principal/LogonType|$logon_type
+Task/Principals/Principal/RunLevel|$run_level
 Task/Settings/MultipleInstancesPolicy|Queue
 Task/Settings/DisallowStartIfOnBatteries|false
 Task/Settings/StopIfGoingOnBatteries|false
@@ -74,7 +85,10 @@ while IFS='|' read -r expression expected; do
     actual=$(count "$expression" "$xml")
     [ "$actual" = "$expected" ] || fail "count($expression) is $actual, expected $expected"
 done <<EOF
-$(path Task/Triggers)/*|2
+$(path Task/Triggers)/*|$triggers
+$(path Task/Triggers/BootTrigger)|$((triggers == 4))
+$(path Task/Triggers/BootTrigger/Delay)[. = 'PT30S']|$((triggers == 4))
+$(path Task/Triggers/LogonTrigger)|1
 $(path Task/Principals)/*|1
 $(path Task/Actions)/*|1
 $(path Task/Actions/Exec)/*[local-name()='Arguments']|0
@@ -85,13 +99,15 @@ context=$(value Task/Actions/@Context "$xml")
 principal=$(value Task/Principals/Principal/@id "$xml")
 [ -n "$context" ] && [ "$context" = "$principal" ] || fail "the action's Context '$context' is not the principal's id '$principal'"
 
-# The wake trigger's query: a QueryList of its own.
-query=$xml.query.xml
-value Task/Triggers/EventTrigger/Subscription "$xml" >"$query"
-xmllint --noout "$query" 2>/dev/null || fail "the subscription is not a well-formed query: $(cat "$query")"
-[ "$(count "//*[local-name()='Suppress']" "$query")" = 0 ] || fail "the query suppresses events"
-selects=$(count "//*[local-name()='Select']" "$query")
-[ "$selects" -gt 0 ] 2>/dev/null || fail "the query has no Select"
+# Each event trigger's query: a QueryList of its own.
+queries=$(count "$(path Task/Triggers/EventTrigger)" "$xml")
+for ((q = 1; q <= queries; q++)); do
+    xmllint --xpath "string(($(path Task/Triggers/EventTrigger/Subscription))[$q])" "$xml" >"$xml.query$q.xml"
+    query=$xml.query$q.xml
+    xmllint --noout "$query" 2>/dev/null || fail "the subscription is not a well-formed query: $(cat "$query")"
+    [ "$(count "//*[local-name()='Suppress']" "$query")" = 0 ] || fail "the query suppresses events"
+    [ "$(count "//*[local-name()='Select']" "$query")" -gt 0 ] 2>/dev/null || fail "the query has no Select"
+done
 
 while read -r sample expected; do
     [[ -z "$sample" || "$sample" == \#* ]] && continue
@@ -101,16 +117,20 @@ while read -r sample expected; do
     sed 's/ xmlns="[^"]*"//' "$events/$sample" >"$event"
     log=$(value Event/System/Channel "$event")
     outcome="not selected"
-    for ((i = 1; i <= selects; i++)); do
-        select_log=$(xmllint --xpath "string((//*[local-name()='Select'])[$i]/@Path)" "$query")
-        expression=$(xmllint --xpath "string((//*[local-name()='Select'])[$i])" "$query")
-        [ "$select_log" = "$log" ] || continue
-        if [ "$(xmllint --xpath "boolean($expression)" "$event" 2>&1)" = true ]; then
-            outcome=selected
-        fi
+    for ((q = 1; q <= queries; q++)); do
+        query=$xml.query$q.xml
+        selects=$(count "//*[local-name()='Select']" "$query")
+        for ((i = 1; i <= selects; i++)); do
+            select_log=$(xmllint --xpath "string((//*[local-name()='Select'])[$i]/@Path)" "$query")
+            expression=$(xmllint --xpath "string((//*[local-name()='Select'])[$i])" "$query")
+            [ "$select_log" = "$log" ] || continue
+            if [ "$(xmllint --xpath "boolean($expression)" "$event" 2>&1)" = true ]; then
+                outcome=selected
+            fi
+        done
     done
-    [ "$outcome" = "$expected" ] || fail "the wake query: $sample is $outcome, expected $expected"
-done <"$events/expected.txt"
+    [ "$outcome" = "$expected" ] || fail "the event queries: $sample is $outcome, expected $expected"
+done <"$expected_events"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "task definition: as the format and set-up say; the wake query selects what it should"
+echo "task definition: as the format and set-up say; the event queries select what they should"

@@ -20,6 +20,10 @@
 #                    unknown argument: each leaves the PC as it was
 #   show             /show changes nothing, and prints the definition that
 #                    check_task_definition.sh checks
+#   all_users        /all-users beside a user's own set-up: the PC's folders,
+#                    task and Apps entry, /show, /status, the installed task
+#                    program run by a user, and removal, which leaves the
+#                    user's set-up as it was
 set -u
 dir=$1 build=$2 case=$3 sources=$4
 . "$sources/../support/setup_prefix.sh"
@@ -229,6 +233,104 @@ show)
     run_setup "$download" '/?'
     expect_status 0 "/?"
     expect_output "/?" "halvenor-fix-setup /remove" "halvenor-fix-setup /status" "Exit status: 0 done"
+    ;;
+all_users)
+    locate
+    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
+    pc_folder_unix=$(unix_path "$pc_folder")
+    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
+    pc_log_folder_unix=$(unix_path "$pc_log_folder")
+    pc_task=halvenor-fix-all-users
+    # A 32-bit set-up on 64-bit Windows writes the PC's entry in the
+    # registry's 32-bit view; the test build's 64-bit one, in the other.
+    pc_entry() { # <name>: the value in whichever view holds the entry
+        local view value
+        for view in 'Software\WOW6432Node' 'Software'; do
+            value=$(reg_value "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\halvenor-fix" "$1")
+            [ -z "$value" ] || { printf '%s\n' "$value"; return; }
+        done
+    }
+    pc_state() {
+        echo "PC folder: $(ls -A "$pc_folder_unix" 2>/dev/null | tr '\n' ' ')"
+        echo "PC log folder: $(ls -A "$pc_log_folder_unix" 2>/dev/null | tr '\n' ' ')"
+        echo "PC task: $(ls "$tasks" | grep -x "$pc_task")"
+        echo "PC entry: $(pc_entry DisplayName)"
+    }
+    # The user's own set-up, as state shows it, without the PC's task.
+    user_state() { state | grep -vx "./$pc_task"; }
+    before_pc=$(pc_state)
+    [ ! -e "$pc_folder_unix" ] && [ -z "$(pc_entry DisplayName)" ] || fail "the PC's set-up is there before the test"
+
+    # The user's own set-up first; the PC's must leave it whole.
+    run_setup "$download"
+    expect_status 0 "the user's own set-up"
+    user_set_up=$(user_state)
+    cp "$tasks/$task_name" "$out/user-task.before"
+
+    run_setup "$download" /all-users
+    expect_status 0 "set-up for all users"
+    expect_output "set-up for all users" "setting up halvenor-fix for all users of this PC" "$pc_folder" \
+        "Registered the task \\$pc_task" "after Windows starts, with or without anyone signed in" \
+        "as the system (LocalSystem)" "$pc_log_folder\\halvenor-fix.log" "Created the log's folder" \
+        "Added halvenor-fix to Settings > Apps." "halvenor-fix.exe ended with exit status 0: both bits are set." \
+        "halvenor-fix-setup.exe /status /all-users" "\"$pc_folder\\halvenor-fix-setup.exe\" /remove /all-users"
+    for program in halvenor-fix.exe halvenor-fix-task.exe halvenor-fix-setup.exe; do
+        cmp -s "$download_unix/$program" "$pc_folder_unix/$program" || fail "the PC's $program is not the release's"
+    done
+    [ -d "$pc_log_folder_unix" ] || fail "no log folder $pc_log_folder"
+    # Wine keeps of a folder's DACL only what Unix permissions hold:
+    # Everyone's rights as the 'other' bits. Nobody else may write there.
+    [ $((0$(stat -c %a "$pc_log_folder_unix") & 2)) = 0 ] || fail "others may write in $pc_log_folder"
+    [ -f "$tasks/$pc_task" ] || fail "no task \\$pc_task in the Task Scheduler"
+    while IFS='|' read -r name expected; do
+        actual=$(pc_entry "$name")
+        [ "$actual" = "$expected" ] || fail "the PC's entry's $name is '$actual', expected '$expected'"
+    done <<EOF
+DisplayName|halvenor-fix (all users)
+DisplayVersion|$version
+InstallLocation|$pc_folder
+UninstallString|"$pc_folder\\halvenor-fix-setup.exe" /remove /all-users
+QuietUninstallString|"$pc_folder\\halvenor-fix-setup.exe" /remove /all-users /quiet
+EOF
+    [ "$(user_state)" = "$user_set_up" ] || fail "the PC's set-up changed the user's own: $(user_state)"
+
+    # The definition, as /show /all-users prints it.
+    run_setup "$download" /show /all-users
+    expect_status 0 "/show /all-users"
+    sed -n '/^<?xml/,$p' "$out/stdout" | tr -d '\r' >"$out/definition.xml"
+    "$sources/check_task_definition.sh" "$out/definition.xml" "$user" S-1-5-18 "$pc_folder\\halvenor-fix-task.exe" \
+        "$pc_folder" "$sources/events" || fail "the PC's task definition does not hold"
+
+    # The PC's task program started by a user, not by the Task Scheduler as
+    # the system: its record goes to the user's own log, never to the PC's,
+    # which users may only read. (Wine runs nothing as the system.)
+    reset_card
+    run_command_line "\"$pc_folder\\halvenor-fix-task.exe\"" "$pc_folder"
+    expect_status 0 "the PC's task program, run by a user"
+    expect_card_fixed "the PC's task program, run by a user"
+    [ "$(grep -c "exit status 0: both bits are set" "$log_unix" 2>/dev/null)" -ge 1 ] ||
+        fail "the user's log has no record of that run"
+    [ -z "$(ls -A "$pc_log_folder_unix")" ] || fail "a user's run wrote in the PC's log folder: $(ls -A "$pc_log_folder_unix")"
+    user_set_up=$(user_state)
+
+    run_setup "$download" /status /all-users
+    expect_status 0 "/status /all-users"
+    expect_output "/status /all-users" "is set up for all users, in" "$pc_folder" "The task \\$pc_task: registered"
+
+    # Removal through the PC's entry, as Settings > Apps starts it.
+    run_command_line "$(pc_entry UninstallString)" "$pc_folder"
+    expect_status 0 "the PC's UninstallString"
+    expect_output "removal for all users" "Removed the task \\$pc_task." \
+        "Removed halvenor-fix (all users) from Settings > Apps." "Each user's own set-up, where there is one, stays."
+    for _ in $(seq 50); do
+        [ -e "$pc_folder_unix" ] || [ -e "$pc_log_folder_unix" ] || break
+        sleep 0.2
+    done
+    [ "$(pc_state)" = "$before_pc" ] || fail "after removal for all users: $(pc_state)"
+    [ "$(user_state)" = "$user_set_up" ] || fail "the PC's removal changed the user's own set-up: $(user_state)"
+    cmp -s "$out/user-task.before" "$tasks/$task_name" || fail "removal for all users changed the user's own task"
+    run_setup "$download" /remove
+    expect_status 0 "the user's own removal"
     ;;
 *)
     fail "unknown case $case"

@@ -1,0 +1,174 @@
+#include "protected_folder.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+// winerror.h's, which MinGW's copy lacks.
+#ifndef ERROR_REPARSE_POINT_ENCOUNTERED
+#define ERROR_REPARSE_POINT_ENCOUNTERED 4395L
+#endif
+
+namespace {
+
+// A security descriptor from SDDL, freed when it goes out of scope.
+class SecurityFromText {
+public:
+    explicit SecurityFromText(const wchar_t* sddl)
+    {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
+            error_ = GetLastError();
+            descriptor_ = nullptr;
+        }
+    }
+    SecurityFromText(const SecurityFromText&) = delete;
+    SecurityFromText& operator=(const SecurityFromText&) = delete;
+    ~SecurityFromText() { LocalFree(descriptor_); }
+
+    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+    DWORD error() const { return error_; }
+    PACL Dacl() const
+    {
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
+        return present ? dacl : nullptr;
+    }
+    bool Protected() const
+    {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        return GetSecurityDescriptorControl(descriptor_, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+    }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+Text FolderStep(const wchar_t* what, const Text& path)
+{
+    Text step(what);
+    return step.Append(path);
+}
+
+// The folder <path> itself, opened for its security, never through a
+// reparse point: a junction or symbolic link is opened as itself.
+HANDLE OpenFolderItself(const Text& path, DWORD access)
+{
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsSystemOrAdministrators(PSID owner)
+{
+    return owner != nullptr && IsValidSid(owner) &&
+           (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+}
+
+bool SetDaclThrough(HANDLE folder, PACL dacl, bool isProtected)
+{
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD status = SetSecurityInfo(folder, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    SetLastError(status);
+    return status == ERROR_SUCCESS;
+}
+
+// The folder that is there: checked, then given the DACL through its handle.
+bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSecuring* securing,
+                    StepFailure* failure)
+{
+    const HANDLE folder = OpenFolderItself(path, READ_CONTROL | WRITE_DAC);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return failure->FailWin32(FolderStep(L"opening the log's folder ", path), GetLastError());
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR before = nullptr;
+    DWORD error = ERROR_SUCCESS;
+    const wchar_t* step = L"checking the log's folder ";
+    if (!GetFileInformationByHandle(folder, &information)) {
+        error = GetLastError();
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        step = L"refusing the log's folder, a link to elsewhere (a junction or symbolic link): ";
+        error = ERROR_REPARSE_POINT_ENCOUNTERED;
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        step = L"refusing the log's folder, a file: ";
+        error = ERROR_DIRECTORY;
+    } else if ((error = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        &owner, nullptr, nullptr, nullptr, &before)) != ERROR_SUCCESS) {
+        step = L"reading the security of the log's folder ";
+    } else if (!IsSystemOrAdministrators(owner)) {
+        step = L"refusing the log's folder, owned by another than the system or the Administrators group: ";
+        error = ERROR_INVALID_OWNER;
+    } else {
+        wchar_t* text = nullptr;
+        if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(before, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                  &text, nullptr)) {
+            error = GetLastError();
+            step = L"reading the security of the log's folder ";
+        } else {
+            securing->previousSecurity = Text(text);
+            LocalFree(text);
+            if (!SetDaclThrough(folder, security.Dacl(), true)) {
+                error = GetLastError();
+                step = L"setting who may change the log's folder ";
+            }
+        }
+    }
+    LocalFree(before);
+    CloseHandle(folder);
+    if (error != ERROR_SUCCESS) {
+        securing->previousSecurity = Text();
+        return failure->FailWin32(FolderStep(step, path), error);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure)
+{
+    *securing = FolderSecuring();
+    const SecurityFromText security(kPcLogFolderSecurity);
+    if (security.get() == nullptr) {
+        return failure->FailWin32(L"making the security of the log's folder", security.error());
+    }
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.get(), FALSE};
+    if (CreateDirectoryW(path.c_str(), &attributes)) {
+        securing->created = true;
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) {
+        return failure->FailWin32(FolderStep(L"creating the log's folder ", path), error);
+    }
+    return SecureExisting(path, security, securing, failure);
+}
+
+bool UnsecurePcFolder(const Text& path, const FolderSecuring& securing, StepFailure* failure)
+{
+    if (securing.created) {
+        if (!RemoveDirectoryW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+            return failure->FailWin32(FolderStep(L"removing the log's folder ", path), GetLastError());
+        }
+        return true;
+    }
+    if (securing.previousSecurity.empty()) {
+        return true;
+    }
+    const SecurityFromText previous(securing.previousSecurity.c_str());
+    const HANDLE folder = OpenFolderItself(path, WRITE_DAC);
+    bool done = previous.get() != nullptr && folder != INVALID_HANDLE_VALUE &&
+                SetDaclThrough(folder, previous.Dacl(), previous.Protected());
+    const DWORD error = previous.get() == nullptr ? previous.error() : GetLastError();
+    if (folder != INVALID_HANDLE_VALUE) {
+        CloseHandle(folder);
+    }
+    if (!done) {
+        return failure->FailWin32(FolderStep(L"putting back who may change the log's folder ", path), error);
+    }
+    return true;
+}
