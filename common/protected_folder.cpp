@@ -1,5 +1,7 @@
 #include "protected_folder.h"
 
+#include "own_task.h"
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -60,10 +62,21 @@ HANDLE OpenFolderItself(const Text& path, DWORD access)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-bool IsSystemOrAdministrators(PSID owner)
+// An owner who could change the folder anyway: the system, the
+// Administrators group, or the account this process runs as, which for
+// set-up for all users is an administrator's and for the task the
+// system's. A folder that another user created first is that user's.
+bool IsTrustedOwner(PSID owner)
 {
-    return owner != nullptr && IsValidSid(owner) &&
-           (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+    if (owner == nullptr || !IsValidSid(owner)) {
+        return false;
+    }
+    if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        return true;
+    }
+    UserAccount self;
+    StepFailure ignored;
+    return FindCurrentUser(&self, &ignored) && EqualSid(owner, self.sid);
 }
 
 bool SetDaclThrough(HANDLE folder, PACL dacl, bool isProtected)
@@ -100,8 +113,8 @@ bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSe
     } else if ((error = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                         &owner, nullptr, nullptr, nullptr, &before)) != ERROR_SUCCESS) {
         step = L"reading the security of the log's folder ";
-    } else if (!IsSystemOrAdministrators(owner)) {
-        step = L"refusing the log's folder, owned by another than the system or the Administrators group: ";
+    } else if (!IsTrustedOwner(owner)) {
+        step = L"refusing the log's folder, which another user owns: ";
         error = ERROR_INVALID_OWNER;
     } else {
         wchar_t* text = nullptr;

@@ -10,9 +10,12 @@
 // so a user could plant a link there that a run as the system would write
 // through. This folder has a DACL of its own instead, protected from
 // inheritance: the system and administrators have full control, users
-// (BUILTIN\Users) read and execute. The SDDL form, as it is given:
+// (BUILTIN\Users) read and execute. Its owner is the Administrators group,
+// named here: by default Windows makes an administrator who creates an
+// object its owner, and one administrator's folder is not to be told from a
+// user's. The SDDL form, as it is given:
 inline constexpr wchar_t kPcLogFolderSecurity[] =
-    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
 // What securing the folder found and did, to undo it.
 struct FolderSecuring {
@@ -24,8 +27,9 @@ struct FolderSecuring {
 // Creates <path> with that DACL, given at creation so that it never exists
 // with inherited rights; or, when a folder of that name is there, opens it
 // without following a reparse point, refuses it when it is a reparse point
-// or is owned by another than the system or the Administrators group, and
-// sets that DACL through the handle, never through the path.
+// or is owned by another than the system, the Administrators group or this
+// process's own account, and sets that DACL through the handle, never
+// through the path.
 bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
 
 // Takes back what SecurePcFolder did: removes the folder it created, when

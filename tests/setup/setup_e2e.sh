@@ -313,6 +313,13 @@ EOF
     [ -z "$(ls -A "$pc_log_folder_unix")" ] || fail "a user's run wrote in the PC's log folder: $(ls -A "$pc_log_folder_unix")"
     user_set_up=$(user_state)
 
+    # Set up again: the log's folder is there now, and is made safe through
+    # its handle.
+    run_setup "$download" /all-users
+    expect_status 0 "set-up for all users again"
+    expect_output "set-up for all users again" "Updated halvenor-fix.exe" "Replaced the task \\$pc_task" \
+        "Made the log's folder" "Updated halvenor-fix in Settings > Apps."
+
     run_setup "$download" /status /all-users
     expect_status 0 "/status /all-users"
     expect_output "/status /all-users" "is set up for all users, in" "$pc_folder" "The task \\$pc_task: registered"
