@@ -94,6 +94,7 @@ bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSe
                     StepFailure* failure)
 {
     const HANDLE folder = OpenFolderItself(path, READ_CONTROL | WRITE_DAC);
+    securing->folder = folder;
     if (folder == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(FolderStep(L"opening the log's folder ", path), GetLastError());
     }
@@ -132,9 +133,9 @@ bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSe
         }
     }
     LocalFree(before);
-    CloseHandle(folder);
     if (error != ERROR_SUCCESS) {
         securing->previousSecurity = Text();
+        securing->Close();
         return failure->FailWin32(FolderStep(step, path), error);
     }
     return true;
@@ -144,7 +145,9 @@ bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSe
 
 bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure)
 {
-    *securing = FolderSecuring();
+    securing->Close();
+    securing->created = false;
+    securing->previousSecurity = Text();
     const SecurityFromText security(kPcLogFolderSecurity);
     if (security.get() == nullptr) {
         return failure->FailWin32(L"making the security of the log's folder", security.error());
@@ -161,27 +164,28 @@ bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* fai
     return SecureExisting(path, security, securing, failure);
 }
 
-bool UnsecurePcFolder(const Text& path, const FolderSecuring& securing, StepFailure* failure)
+bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure)
 {
-    if (securing.created) {
+    if (securing->created) {
         if (!RemoveDirectoryW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
             return failure->FailWin32(FolderStep(L"removing the log's folder ", path), GetLastError());
         }
+        securing->created = false;
         return true;
     }
-    if (securing.previousSecurity.empty()) {
+    if (securing->previousSecurity.empty() || securing->folder == INVALID_HANDLE_VALUE) {
         return true;
     }
-    const SecurityFromText previous(securing.previousSecurity.c_str());
-    const HANDLE folder = OpenFolderItself(path, WRITE_DAC);
-    bool done = previous.get() != nullptr && folder != INVALID_HANDLE_VALUE &&
-                SetDaclThrough(folder, previous.Dacl(), previous.Protected());
-    const DWORD error = previous.get() == nullptr ? previous.error() : GetLastError();
-    if (folder != INVALID_HANDLE_VALUE) {
-        CloseHandle(folder);
+    const SecurityFromText previous(securing->previousSecurity.c_str());
+    if (previous.get() == nullptr) {
+        return failure->FailWin32(FolderStep(L"putting back who may change the log's folder ", path),
+                                  previous.error());
     }
-    if (!done) {
-        return failure->FailWin32(FolderStep(L"putting back who may change the log's folder ", path), error);
+    if (!SetDaclThrough(securing->folder, previous.Dacl(), previous.Protected())) {
+        return failure->FailWin32(FolderStep(L"putting back who may change the log's folder ", path),
+                                  GetLastError());
     }
+    securing->previousSecurity = Text();
+    securing->Close();
     return true;
 }

@@ -17,11 +17,28 @@
 inline constexpr wchar_t kPcLogFolderSecurity[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
-// What securing the folder found and did, to undo it.
-struct FolderSecuring {
+// What securing the folder found and did, to undo it: the folder that was
+// there stays open, so that undo sets its DACL back through the same
+// handle, opened before the DACL changed.
+class FolderSecuring {
+public:
+    FolderSecuring() = default;
+    FolderSecuring(const FolderSecuring&) = delete;
+    FolderSecuring& operator=(const FolderSecuring&) = delete;
+    ~FolderSecuring() { Close(); }
+
     bool created = false;
-    // When it was there: its DACL before, as SDDL, to put back.
+    // When it was there: its DACL before, as SDDL, and the folder itself.
     Text previousSecurity;
+    HANDLE folder = INVALID_HANDLE_VALUE;
+
+    void Close()
+    {
+        if (folder != INVALID_HANDLE_VALUE) {
+            CloseHandle(folder);
+            folder = INVALID_HANDLE_VALUE;
+        }
+    }
 };
 
 // Creates <path> with that DACL, given at creation so that it never exists
@@ -34,4 +51,4 @@ bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* fai
 
 // Takes back what SecurePcFolder did: removes the folder it created, when
 // nothing has been put in it, or puts the DACL it replaced back.
-bool UnsecurePcFolder(const Text& path, const FolderSecuring& securing, StepFailure* failure);
+bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);

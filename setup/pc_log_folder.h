@@ -20,7 +20,7 @@ public:
         if (!applied_) {
             return true;
         }
-        applied_ = !UnsecurePcFolder(folder_, securing_, failure);
+        applied_ = !UnsecurePcFolder(folder_, &securing_, failure);
         return !applied_;
     }
     bool Created() const { return securing_.created; }

@@ -14,6 +14,7 @@ struct Case {
     Mode mode;
     bool quiet;
     const wchar_t* invalid;  // what it reports as not understood
+    Scope scope = Scope::kThisUser;
 };
 
 class ArgumentsTest : public testing::TestWithParam<Case> {};
@@ -26,6 +27,9 @@ TEST_P(ArgumentsTest, SelectsItsMode)
     EXPECT_EQ(GetParam().mode, arguments.mode);
     EXPECT_EQ(GetParam().quiet, arguments.quiet);
     EXPECT_STREQ(GetParam().invalid, arguments.invalid.c_str());
+    if (arguments.mode != Mode::kInvalid) {
+        EXPECT_EQ(GetParam().scope, arguments.scope);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NotifyOff", {L"/notify", L"OFF"}, Mode::kNotify, false, L""},
                     Case{"NotifyWithoutOnOrOff", {L"/notify"}, Mode::kInvalid, false, L"/notify"},
                     Case{"NotifyMaybe", {L"/notify", L"maybe"}, Mode::kInvalid, false, L"/notify"},
-                    Case{"NotifyQuiet", {L"/notify", L"on", L"/quiet"}, Mode::kInvalid, false, L"/quiet"}),
+                    Case{"NotifyQuiet", {L"/notify", L"on", L"/quiet"}, Mode::kInvalid, false, L"/quiet"},
+                    Case{"AllUsers", {L"/ALL-USERS"}, Mode::kSetUp, false, L"", Scope::kAllUsers},
+                    Case{"AllUsersFirst", {L"/all-users", L"/remove", L"/quiet"}, Mode::kRemove, true, L"",
+                         Scope::kAllUsers},
+                    Case{"StatusAllUsers", {L"/status", L"-all-users"}, Mode::kStatus, false, L"", Scope::kAllUsers},
+                    Case{"ShowAllUsers", {L"/show", L"/all-users"}, Mode::kShow, false, L"", Scope::kAllUsers},
+                    Case{"NotifyAllUsers", {L"/notify", L"off", L"/all-users"}, Mode::kInvalid, false,
+                         L"/all-users"},
+                    Case{"HelpAllUsers", {L"/?", L"/all-users"}, Mode::kInvalid, false, L"/all-users"},
+                    Case{"ConsoleWithoutPid", {L"/all-users", L"/console"}, Mode::kInvalid, false, L"/console"},
+                    Case{"ConsoleZero", {L"/all-users", L"/console", L"0"}, Mode::kInvalid, false, L"/console"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(ArgumentsTest, NotifyTakesOnOrOff)

@@ -129,6 +129,33 @@ TEST_P(TaskDefinitionTest, ValuesReadBackAsGiven)
     EXPECT_EQ(1u, TextsAt(elements, L"/Task/Actions/Exec").size());
 }
 
+// For all users: the system, named by SID, with no LogonType (which the
+// format has no value for); at start-up, at any user's logon, and at the
+// wake and Fast Startup events.
+TEST(AllUsersTaskDefinitionTest, RunsAsTheSystemAtEveryStart)
+{
+    TaskInputs inputs;
+    inputs.scope = Scope::kAllUsers;
+    inputs.userId = L"PC\\admin";
+    inputs.userSid = kSystemSid;
+    inputs.taskPath = L"\\halvenor-fix-all-users";
+    inputs.workingDirectory = L"C:\\Program Files (x86)\\halvenor-fix";
+    inputs.program = L"C:\\Program Files (x86)\\halvenor-fix\\halvenor-fix-task.exe";
+    const std::vector<Element> elements = ParseDefinition(BuildTaskDefinition(inputs));
+    using Texts = std::vector<std::wstring>;
+    EXPECT_EQ(Texts{L"S-1-5-18"}, TextsAt(elements, L"/Task/Principals/Principal/UserId"));
+    EXPECT_EQ(Texts{}, TextsAt(elements, L"/Task/Principals/Principal/LogonType"));
+    EXPECT_EQ(Texts{L"PT30S"}, TextsAt(elements, L"/Task/Triggers/BootTrigger/Delay"));
+    EXPECT_EQ(Texts{L"PT30S"}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/Delay"));
+    EXPECT_EQ(Texts{}, TextsAt(elements, L"/Task/Triggers/LogonTrigger/UserId")) << "one user's logon only";
+    EXPECT_EQ((Texts{WakeEventQuery().c_str(), FastStartupEventQuery().c_str()}),
+              TextsAt(elements, L"/Task/Triggers/EventTrigger/Subscription"));
+    EXPECT_EQ(Texts{L"true"}, TextsAt(elements, L"/Task/Settings/AllowStartOnDemand"));
+    EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.program.c_str()) + L"\""},
+              TextsAt(elements, L"/Task/Actions/Exec/Command"));
+    EXPECT_EQ(Texts{}, TextsAt(elements, L"/Task/Actions/Exec/Arguments")) << "a runner could fill arguments in";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, TaskDefinitionTest,
     testing::Values(Inputs{"Plain", L"PC\\user", L"C:\\Users\\user\\AppData\\Local\\Programs\\halvenor-fix"},
