@@ -4,6 +4,7 @@
 #include "text.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 // The PC's log folder, %ProgramData%\halvenor-fix, which a run as the system
 // writes in. %ProgramData% lets every user create files in a new subfolder,
@@ -17,38 +18,55 @@
 inline constexpr wchar_t kPcLogFolderSecurity[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
-// What securing the folder found and did, to undo it: the folder that was
-// there stays open, so that undo sets its DACL back through the same
-// handle, opened before the DACL changed.
-class FolderSecuring {
+// For a run as the system, before it writes there: true when <path> is a
+// plain folder, opened as itself, not a link to elsewhere and not a file.
+// A run never creates it: set-up does, with kPcLogFolderSecurity, and only
+// the system and administrators can change it since.
+bool CheckPcFolder(const Text& path, StepFailure* failure);
+
+// A security descriptor from SDDL, freed when it goes out of scope.
+class SecurityFromText final {
 public:
-    FolderSecuring() = default;
-    FolderSecuring(const FolderSecuring&) = delete;
-    FolderSecuring& operator=(const FolderSecuring&) = delete;
-    ~FolderSecuring() { Close(); }
-
-    bool created = false;
-    // When it was there: its DACL before, as SDDL, and the folder itself.
-    Text previousSecurity;
-    HANDLE folder = INVALID_HANDLE_VALUE;
-
-    void Close()
+    explicit SecurityFromText(const wchar_t* sddl)
     {
-        if (folder != INVALID_HANDLE_VALUE) {
-            CloseHandle(folder);
-            folder = INVALID_HANDLE_VALUE;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
+            error_ = GetLastError();
+            descriptor_ = nullptr;
         }
     }
+    SecurityFromText(const SecurityFromText&) = delete;
+    SecurityFromText& operator=(const SecurityFromText&) = delete;
+    ~SecurityFromText() { LocalFree(descriptor_); }
+
+    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+    DWORD error() const { return error_; }
+    PACL Dacl() const
+    {
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
+        return present ? dacl : nullptr;
+    }
+    bool Protected() const
+    {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        return GetSecurityDescriptorControl(descriptor_, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+    }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    DWORD error_ = ERROR_SUCCESS;
 };
 
-// Creates <path> with that DACL, given at creation so that it never exists
-// with inherited rights; or, when a folder of that name is there, opens it
-// without following a reparse point, refuses it when it is a reparse point
-// or is owned by another than the system, the Administrators group or this
-// process's own account, and sets that DACL through the handle, never
-// through the path.
-bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
+// "<what><path>", as the folder's steps name themselves.
+Text FolderStep(const wchar_t* what, const Text& path);
 
-// Takes back what SecurePcFolder did: removes the folder it created, when
-// nothing has been put in it, or puts the DACL it replaced back.
-bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
+// The folder <path> itself, opened with <access>, never through a reparse
+// point: a junction or symbolic link is opened as itself.
+HANDLE OpenFolderItself(const Text& path, DWORD access);
+
+// Opens the folder <path> as itself with <access>; refuses it, closed,
+// when it is a reparse point (a junction or symbolic link) or a file.
+bool OpenPlainFolder(const Text& path, DWORD access, HANDLE* folder, StepFailure* failure);

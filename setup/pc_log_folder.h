@@ -3,6 +3,40 @@
 #include "protected_folder.h"
 #include "reversible_step.h"
 
+// What securing the folder found and did, to undo it: the folder that was
+// there stays open, so that undo sets its DACL back through the same
+// handle, opened before the DACL changed.
+class FolderSecuring {
+public:
+    FolderSecuring() = default;
+    FolderSecuring(const FolderSecuring&) = delete;
+    FolderSecuring& operator=(const FolderSecuring&) = delete;
+    ~FolderSecuring() { Close(); }
+
+    bool created = false;
+    // When it was there: its DACL before, as SDDL, and the folder itself.
+    Text previousSecurity;
+    HANDLE folder = INVALID_HANDLE_VALUE;
+
+    void Close()
+    {
+        if (folder != INVALID_HANDLE_VALUE) {
+            CloseHandle(folder);
+            folder = INVALID_HANDLE_VALUE;
+        }
+    }
+};
+
+// Creates <path> with kPcLogFolderSecurity, given at creation so that it
+// never exists with inherited rights; or, when a folder of that name is
+// there, refuses it unless CheckExisting accepts it, and sets that DACL
+// through the handle CheckExisting opened, never through the path.
+bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
+
+// Takes back what SecurePcFolder did: removes the folder it created, when
+// nothing has been put in it, or puts the DACL it replaced back.
+bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
+
 // For a set-up for all users: the PC's log folder, created or made safe for
 // a run as the system to write in (protected_folder.h), as a step that Undo
 // takes back.

@@ -65,12 +65,10 @@ void KeepRecord(const Bytes& record)
     Text log;
     StepFailure failure;
     const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
-    // The PC's folder is checked and made safe before each write: it is
-    // never a link, never another owner's, and only the system and
-    // administrators can put anything in it.
-    FolderSecuring securing;
+    // The PC's folder is checked before each write: never a link, and
+    // never made here with the rights %ProgramData% would give it.
     if (!LocateLog(&logFolder, &log, &failure, scope) ||
-        (scope == Scope::kAllUsers && !SecurePcFolder(logFolder, &securing, &failure)) ||
+        (scope == Scope::kAllUsers && !CheckPcFolder(logFolder, &failure)) ||
         !AppendToLog(logFolder, log, record, &failure)) {
         TraceFailure(failure);
     }

@@ -2,7 +2,7 @@
 // is passed to Windows, and what securing it does with a folder that is
 // missing, one that is there, and a name that is not a plain folder.
 #include "paths.h"
-#include "protected_folder.h"
+#include "pc_log_folder.h"
 
 #include "support/test_files.h"
 
