@@ -238,10 +238,10 @@ bool LocateLog(Text* folder, Text* log, StepFailure* failure, Scope scope)
 {
     HRESULT result = S_OK;
     if (scope == Scope::kAllUsers) {
-        if (!KnownFolderPath(FOLDERID_ProgramData, folder, &result)) {
+        if (!KnownFolderPath(kProgramDataFolderId, folder, &result)) {
             return failure->Fail(L"finding the PC's application data folder (%ProgramData%)", result);
         }
-    } else if (!KnownFolderPath(FOLDERID_LocalAppData, folder, &result)) {
+    } else if (!KnownFolderPath(kLocalAppDataFolderId, folder, &result)) {
         return failure->Fail(L"finding your local application data folder (%LOCALAPPDATA%)", result);
     }
     *folder = JoinPath(*folder, kLogFolderName);

@@ -5,6 +5,8 @@
 #include "step_failure.h"
 #include "text.h"
 
+#include <windows.h>
+
 #include <stddef.h>
 
 // The log of the task's runs, one for each user, in the user's own data
@@ -54,6 +56,16 @@ Text NewestLogPath(const Text& log);
 //   time and deleted when that run's handle closes, which Windows does for
 //   a run that dies too.
 Text LogLockPath(const Text& log);  // <log>.lock
+
+// The known folders the logs are in, as the KNOWNFOLDERID reference gives
+// them: FOLDERID_LocalAppData, {F1B32785-6FBA-4FCF-9D55-7B8E7F157091}, and
+// FOLDERID_ProgramData, {62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}. Named here
+// rather than taken from MinGW's libuuid, whose one object that holds them
+// brings 1.6 KB of other identifiers into the task's program.
+inline constexpr GUID kLocalAppDataFolderId = {
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+inline constexpr GUID kProgramDataFolderId = {
+    0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
 
 // This user's log folder, and the log in it; for all users, the PC's:
 // %ProgramData%\halvenor-fix, which only the system and administrators change.

@@ -14,6 +14,7 @@
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <knownfolders.h>
 
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,21 @@ protected:
     std::wstring folder_;
     std::wstring log_;
 };
+
+// The PC's log is where Windows keeps %ProgramData%: the identifiers named
+// in the code are the SDK's.
+TEST(LogPlaceTest, PcLogIsInProgramData)
+{
+    EXPECT_TRUE(IsEqualGUID(FOLDERID_ProgramData, kProgramDataFolderId));
+    EXPECT_TRUE(IsEqualGUID(FOLDERID_LocalAppData, kLocalAppDataFolderId));
+    Text folder;
+    Text log;
+    StepFailure failure;
+    ASSERT_TRUE(LocateLog(&folder, &log, &failure, Scope::kAllUsers)) << failure.Describe().c_str();
+    wchar_t expected[MAX_PATH];
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"ProgramData", expected, MAX_PATH));
+    EXPECT_STREQ((std::wstring(expected) + L"\\halvenor-fix").c_str(), folder.c_str());
+}
 
 TEST_F(LogFileTest, MakesTheFolderAndReadsTheLastRecordBack)
 {
