@@ -1,5 +1,8 @@
 #include "protected_folder.h"
 
+#include "own_task.h"
+
+#include <aclapi.h>
 #include <sddl.h>
 
 // winerror.h's, which MinGW's copy lacks.
@@ -13,41 +16,71 @@ Text FolderStep(const wchar_t* what, const Text& path)
     return step.Append(path);
 }
 
-HANDLE OpenFolderItself(const Text& path, DWORD access)
+namespace {
+
+// An owner who could change the folder anyway: the system, the
+// Administrators group, or the account this process runs as, which for
+// set-up for all users is an administrator's and for the task the
+// system's. A folder that another user created first is that user's.
+bool IsTrustedOwner(PSID owner)
 {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (owner == nullptr || !IsValidSid(owner)) {
+        return false;
+    }
+    if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        return true;
+    }
+    UserAccount self;
+    StepFailure ignored;
+    return FindCurrentUser(&self, &ignored) && EqualSid(owner, self.sid);
 }
 
-bool OpenPlainFolder(const Text& path, DWORD access, HANDLE* folder, StepFailure* failure)
+}  // namespace
+
+bool OpenPcFolder(const Text& path, DWORD access, HANDLE* folder, PSECURITY_DESCRIPTOR* before,
+                  StepFailure* failure)
 {
-    *folder = OpenFolderItself(path, access);
+    *before = nullptr;
+    // No FILE_SHARE_DELETE: while it is open, nobody renames or deletes the
+    // folder to put a link in its place.
+    *folder = CreateFileW(path.c_str(), access | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (*folder == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(FolderStep(L"opening the log's folder ", path), GetLastError());
     }
     BY_HANDLE_FILE_INFORMATION information;
+    PSID owner = nullptr;
     DWORD error = ERROR_SUCCESS;
+    const wchar_t* step = L"refusing the log's folder, a link or a file: ";
     if (!GetFileInformationByHandle(*folder, &information)) {
         error = GetLastError();
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         error = ERROR_REPARSE_POINT_ENCOUNTERED;
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = ERROR_DIRECTORY;
+    } else if ((error = GetSecurityInfo(*folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        &owner, nullptr, nullptr, nullptr, before)) != ERROR_SUCCESS) {
+        step = L"reading the security of the log's folder ";
+    } else if (!IsTrustedOwner(owner)) {
+        step = L"refusing the log's folder, which another user owns: ";
+        error = ERROR_INVALID_OWNER;
     }
     if (error != ERROR_SUCCESS) {
+        LocalFree(*before);
+        *before = nullptr;
         CloseHandle(*folder);
         *folder = INVALID_HANDLE_VALUE;
-        return failure->FailWin32(FolderStep(L"refusing the log's folder, a link or a file: ", path), error);
+        return failure->FailWin32(FolderStep(step, path), error);
     }
     return true;
 }
 
-bool CheckPcFolder(const Text& path, StepFailure* failure)
+bool HoldPcFolder(const Text& path, HANDLE* folder, StepFailure* failure)
 {
-    HANDLE folder = INVALID_HANDLE_VALUE;
-    if (!OpenPlainFolder(path, FILE_READ_ATTRIBUTES, &folder, failure)) {
+    PSECURITY_DESCRIPTOR before = nullptr;
+    if (!OpenPcFolder(path, 0, folder, &before, failure)) {
         return false;
     }
-    CloseHandle(folder);
+    LocalFree(before);
     return true;
 }

@@ -12,17 +12,18 @@
 // through. This folder has a DACL of its own instead, protected from
 // inheritance: the system and administrators have full control, users
 // (BUILTIN\Users) read and execute. Its owner is the Administrators group,
+// since an owner may always change an object's rights,
 // named here: by default Windows makes an administrator who creates an
 // object its owner, and one administrator's folder is not to be told from a
 // user's. The SDDL form, as it is given:
 inline constexpr wchar_t kPcLogFolderSecurity[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
-// For a run as the system, before it writes there: true when <path> is a
-// plain folder, opened as itself, not a link to elsewhere and not a file.
-// A run never creates it: set-up does, with kPcLogFolderSecurity, and only
-// the system and administrators can change it since.
-bool CheckPcFolder(const Text& path, StepFailure* failure);
+// For a run as the system, before it writes there: opens <path> as
+// OpenPcFolder does, to be held until the writing is done, so that the
+// folder it checked is the one written in. A run never creates it: set-up
+// does, with kPcLogFolderSecurity.
+bool HoldPcFolder(const Text& path, HANDLE* folder, StepFailure* failure);
 
 // A security descriptor from SDDL, freed when it goes out of scope.
 class SecurityFromText final {
@@ -40,6 +41,13 @@ public:
 
     PSECURITY_DESCRIPTOR get() const { return descriptor_; }
     DWORD error() const { return error_; }
+    PSID Owner() const
+    {
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        GetSecurityDescriptorOwner(descriptor_, &owner, &defaulted);
+        return owner;
+    }
     PACL Dacl() const
     {
         BOOL present = FALSE;
@@ -63,10 +71,12 @@ private:
 // "<what><path>", as the folder's steps name themselves.
 Text FolderStep(const wchar_t* what, const Text& path);
 
-// The folder <path> itself, opened with <access>, never through a reparse
-// point: a junction or symbolic link is opened as itself.
-HANDLE OpenFolderItself(const Text& path, DWORD access);
-
-// Opens the folder <path> as itself with <access>; refuses it, closed,
-// when it is a reparse point (a junction or symbolic link) or a file.
-bool OpenPlainFolder(const Text& path, DWORD access, HANDLE* folder, StepFailure* failure);
+// Opens the folder <path> itself with <access> (and READ_CONTROL), never
+// through a reparse point, and sharing no delete, so that it cannot be
+// renamed or deleted while open; refuses it, closed, when it is a reparse
+// point (a junction or symbolic link), a file, or owned by another than the
+// system, the Administrators group or this process's own account (a folder
+// that another user created first is that user's, who could change its
+// rights). On success <before> holds its owner and DACL, for LocalFree.
+bool OpenPcFolder(const Text& path, DWORD access, HANDLE* folder, PSECURITY_DESCRIPTOR* before,
+                  StepFailure* failure);

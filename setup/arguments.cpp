@@ -57,6 +57,11 @@ Arguments ParseArguments(int argc, const wchar_t* const* argv)
             arguments.quiet = true;
             continue;
         }
+        if (IsOption(argument, L"and-wait") && i + 1 < argc && arguments.mode == Mode::kFinishRemoval &&
+            ParseHandle(argv[i + 1], &arguments.alsoWaitFor)) {
+            i += 1;
+            continue;
+        }
         if (IsOption(argument, L"all-users")) {
             arguments.scope = Scope::kAllUsers;
             continue;

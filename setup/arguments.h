@@ -29,6 +29,9 @@ struct Arguments {
     // kFinishRemoval: the inherited handle of the process to wait for, and
     // whether the programs folder goes too.
     HANDLE waitFor = nullptr;
+    // /and-wait <handle>, after it: the process that asked for the removal
+    // to run elevated, waited for too. Null when not given.
+    HANDLE alsoWaitFor = nullptr;
     bool programsFolderToo = false;
     // kNotify: on or off.
     bool notifyOn = true;

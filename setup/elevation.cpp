@@ -49,6 +49,8 @@ bool WindowsRights::StartElevated(const Text& program, const Text& parameters, H
     // process only waits; no message box of the shell's own, since this
     // program says what failed.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    // The prompt belongs to the console the command was typed in.
+    info.hwnd = GetConsoleWindow();
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
@@ -111,8 +113,10 @@ int RunElevatedCopy(Rights* rights, const Text& program, const Arguments& argume
 void UseConsoleOf(DWORD processId)
 {
     FreeConsole();
-    if (!AttachConsole(processId)) {
-        AllocConsole();
+    // A console of its own shows, since it was started hidden: the owner
+    // then reads its words there, and it ends without waiting.
+    if (!AttachConsole(processId) && AllocConsole()) {
+        ShowWindow(GetConsoleWindow(), SW_SHOW);
     }
     TakeConsoleHandles();
 }

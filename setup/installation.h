@@ -33,7 +33,8 @@ struct Installation {
     Text taskName;         // halvenor-fix-<SID>, or halvenor-fix-all-users
     Text taskPath;         // \<taskName>
     HKEY entryRoot = nullptr;  // where the Apps entry is: HKEY_CURRENT_USER, or HKEY_LOCAL_MACHINE
-    Text entryKeyShown;        // its key, as regedit shows it
+    Text entryKeyShown;        // its key, as the program sees it (a 32-bit one's HKEY_LOCAL_MACHINE
+                               // key is under Software\WOW6432Node on 64-bit Windows)
     const wchar_t* scopeOption = L"";  // "", or " /all-users": set-up's option for this scope
 
     // True when this program is the installed copy: its folder is the

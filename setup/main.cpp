@@ -10,7 +10,9 @@ int wmain(int argc, wchar_t** argv)
     const int status = RunWithRights(arguments, &rights);
     // Started by a double-click or from Settings, the window would close
     // before its text could be read.
-    const bool waits = arguments.mode != Mode::kFinishRemoval && !arguments.quiet && HasOwnConsoleWindow();
+    // The elevated copy never waits: the process that asked waits for it.
+    const bool waits = arguments.mode != Mode::kFinishRemoval && arguments.consoleOf == 0 && !arguments.quiet &&
+                       HasOwnConsoleWindow();
     if (waits) {
         Print(L"\nPress Enter to close this window.\n");
         WaitForEnter();

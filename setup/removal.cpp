@@ -53,7 +53,7 @@ private:
 
 }  // namespace
 
-int Remove(Scope scope)
+int Remove(Scope scope, DWORD askerProcessId)
 {
     Installation installation;
     StepFailure failure;
@@ -127,7 +127,14 @@ int Remove(Scope scope)
         report.Append(L"Removed your notification setting, ").Append(kNotificationKeyShown).Append(L".\n");
     }
     if (fromFolder) {
-        if (!handover.Start(programsFolderToo, scope, &failure)) {
+        // The process that asked for this one to run elevated may run from
+        // the installed file too, and waits for this one to end.
+        const HANDLE asker = askerProcessId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, askerProcessId) : nullptr;
+        const bool started = handover.Start(programsFolderToo, scope, asker, &failure);
+        if (asker != nullptr) {
+            CloseHandle(asker);
+        }
+        if (!started) {
             return StopWithFolderLeft(report, FolderRemains(installation.folder, L"halvenor-fix-setup.exe"), failure);
         }
         report.Append(L"Removed halvenor-fix.exe. The folder\n  ")

@@ -44,7 +44,7 @@ bool RemovalHandover::Prepare(const Text& program, StepFailure* failure)
     }
 }
 
-bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* failure)
+bool RemovalHandover::Start(bool programsFolderToo, Scope scope, HANDLE alsoWaitFor, StepFailure* failure)
 {
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
@@ -61,9 +61,15 @@ bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* fa
         .AppendDecimal(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)))
         .Append(programsFolderToo ? L" 1" : L" 0")
         .Append(scope == Scope::kAllUsers ? L" /all-users" : L"");
+    HANDLE asker = nullptr;
+    if (alsoWaitFor != nullptr &&
+        DuplicateHandle(GetCurrentProcess(), alsoWaitFor, GetCurrentProcess(), &asker, SYNCHRONIZE, TRUE, 0)) {
+        commandLine.Append(L" /and-wait ").AppendDecimal(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(asker)));
+    }
 
-    // Only these two handles go to cmd.exe, and from it to the copy.
-    HANDLE inherited[] = {copy_, self};
+    // Only these handles go to cmd.exe, and from it to the copy.
+    HANDLE inherited[] = {copy_, self, asker};
+    const SIZE_T inheritedSize = (asker != nullptr ? 3 : 2) * sizeof(HANDLE);
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     STARTUPINFOEXW startup = {};
@@ -73,7 +79,7 @@ bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* fa
                  InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size);
     DWORD error = GetLastError();
     if (ready && !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                            sizeof inherited, nullptr, nullptr)) {
+                                            inheritedSize, nullptr, nullptr)) {
         error = GetLastError();
         DeleteProcThreadAttributeList(startup.lpAttributeList);
         ready = false;
@@ -81,6 +87,9 @@ bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* fa
     if (!ready) {
         HeapFree(GetProcessHeap(), 0, startup.lpAttributeList);
         CloseHandle(self);
+        if (asker != nullptr) {
+            CloseHandle(asker);
+        }
         return failure->FailWin32(L"handing the folder's removal over", error);
     }
     PROCESS_INFORMATION process = {};
@@ -91,6 +100,9 @@ bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* fa
     DeleteProcThreadAttributeList(startup.lpAttributeList);
     HeapFree(GetProcessHeap(), 0, startup.lpAttributeList);
     CloseHandle(self);
+    if (asker != nullptr) {
+        CloseHandle(asker);
+    }
     if (!started) {
         Text step(L"starting ");
         return failure->FailWin32(step.Append(cmd).Append(L" to remove the folder"), error);
@@ -103,12 +115,17 @@ bool RemovalHandover::Start(bool programsFolderToo, Scope scope, StepFailure* fa
     return true;
 }
 
-int FinishRemoval(HANDLE removal, bool programsFolderToo, Scope scope)
+int FinishRemoval(HANDLE removal, HANDLE alsoWaitFor, bool programsFolderToo, Scope scope)
 {
     // However long the removal's window stays open: its own program is in
-    // the folder until it has ended.
+    // the folder until it has ended, and so is that of the process that
+    // asked for it to run elevated.
     WaitForSingleObject(removal, INFINITE);
     CloseHandle(removal);
+    if (alsoWaitFor != nullptr) {
+        WaitForSingleObject(alsoWaitFor, INFINITE);
+        CloseHandle(alsoWaitFor);
+    }
 
     Installation installation;
     StepFailure failure;

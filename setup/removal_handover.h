@@ -35,9 +35,11 @@ public:
 
     // Makes the copy. Changes nothing that stays.
     bool Prepare(const Text& program, StepFailure* failure);
-    // Starts cmd.exe and the copy, which waits for this process;
+    // Starts cmd.exe and the copy, which waits for this process, and for
+    // <alsoWaitFor> too when it is given: the process that asked for this
+    // one to run elevated, which runs from the same file and waits for it;
     // <programsFolderToo> is passed on to RemoveInstalledFiles.
-    bool Start(bool programsFolderToo, Scope scope, StepFailure* failure);
+    bool Start(bool programsFolderToo, Scope scope, HANDLE alsoWaitFor, StepFailure* failure);
 
 private:
     Text temporaryFolder_;
@@ -45,6 +47,7 @@ private:
     HANDLE copy_ = INVALID_HANDLE_VALUE;
 };
 
-// The copy's part: waits for <removal> to end, then deletes the installed
-// files and the folder, unless the removal was undone. Returns the exit status.
-int FinishRemoval(HANDLE removal, bool programsFolderToo, Scope scope);
+// The copy's part: waits for <removal>, and <alsoWaitFor> when it is not
+// null, to end, then deletes the installed files and the folder, unless the
+// removal was undone. Returns the exit status.
+int FinishRemoval(HANDLE removal, HANDLE alsoWaitFor, bool programsFolderToo, Scope scope);

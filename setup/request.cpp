@@ -43,13 +43,13 @@ int CarryOut(const Arguments& arguments)
     }
     switch (arguments.mode) {
     case Mode::kRemove:
-        return Remove(arguments.scope);
+        return Remove(arguments.scope, arguments.consoleOf);
     case Mode::kShow:
         return Show(arguments.scope);
     case Mode::kStatus:
         return Status(arguments.scope);
     case Mode::kFinishRemoval:
-        return FinishRemoval(arguments.waitFor, arguments.programsFolderToo, arguments.scope);
+        return FinishRemoval(arguments.waitFor, arguments.alsoWaitFor, arguments.programsFolderToo, arguments.scope);
     default:
         return SetUp(arguments.scope);
     }
@@ -60,6 +60,8 @@ int RunWithRights(const Arguments& arguments, Rights* rights)
     // Before anything else: without the rights, nothing is read or changed
     // here, and the elevated copy does it all.
     if (NeedsAdministratorRights(arguments) && !rights->Elevated()) {
+        // ShellExecuteExW may use COM: opened as its documentation asks.
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         Text self;
         StepFailure failure;
         if (!ModulePath(&self, &failure)) {

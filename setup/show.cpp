@@ -64,7 +64,8 @@ int Show(Scope scope)
             .Append(WhenTheTaskRuns(scope))
             .Append(L".\n  It adds a record of each run to\n  ")
             .Append(installation.log)
-            .Append(L"\n  Signed-in users may read the task and start it; only administrators change it.\n"
+            .Append(L"\n  Every account that signs in may read the task, start it and stop a run of it;\n"
+                    L"  only administrators change it.\n"
                     L"  Each user's own set-up, where there is one, is left as it is.\n3. ");
     } else {
     text.Append(L",\n  named after your account's security identifier (SID), which runs\n  \"")

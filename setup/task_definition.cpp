@@ -78,8 +78,8 @@ Text FastStartupEventQuery()
     // Viewer shows it ("0x1"); either matches.
     return Text(
         L"<QueryList><Query Id=\"0\" Path=\"System\">"
-        L"<Select Path=\"System\">*[System[Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27]]"
-        L" and *[EventData[Data[@Name='BootType']='1' or Data[@Name='BootType']='0x1']]"
+        L"<Select Path=\"System\">*[System[Provider[@Name='Microsoft-Windows-Kernel-Boot'] and EventID=27]"
+        L" and EventData[Data[@Name='BootType']='1' or Data[@Name='BootType']='0x1']]"
         L"</Select>"
         L"</Query></QueryList>");
 }

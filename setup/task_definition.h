@@ -40,15 +40,17 @@ Text WakeEventQuery();
 
 // The event query that stands for a start with Fast Startup, for all users:
 // Kernel-Boot's event 27 in the System log, with boot type 1. Such a start
-// resumes the system's part from hibernation: services keep running, so
-// the Task Scheduler does not start again and the boot trigger does not
-// fire, and no wake event is recorded. A full start's event 27 has boot
-// type 0, which the boot trigger covers.
+// resumes the system's part from hibernation, so services, the Task
+// Scheduler among them, are not started again. That the boot trigger does
+// not fire then, and that boot type 1 marks such a start, is what public
+// reports observe, not what Microsoft documents. A full start's event 27
+// has boot type 0, which the boot trigger covers.
 Text FastStartupEventQuery();
 
 // Who may do what with the task for all users, as registration sets it:
-// the system and administrators everything, signed-in users (Authenticated
-// Users) read it and run it on demand, nobody else anything.
+// the system and administrators everything; Authenticated Users (every
+// account that has signed in, not guests) read it, and with execute access
+// run it on demand and stop a run of it; nobody else anything.
 inline constexpr wchar_t kAllUsersTaskSecurity[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;AU)";
 
 // The task definition set-up registers and /show prints: an XML document in

@@ -65,11 +65,17 @@ void KeepRecord(const Bytes& record)
     Text log;
     StepFailure failure;
     const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
-    // The PC's folder is checked before each write: never a link, and
-    // never made here with the rights %ProgramData% would give it.
-    if (!LocateLog(&logFolder, &log, &failure, scope) ||
-        (scope == Scope::kAllUsers && !CheckPcFolder(logFolder, &failure)) ||
-        !AppendToLog(logFolder, log, record, &failure)) {
+    // The PC's folder is checked, and held so that it stays the folder
+    // checked, until the record is written: never a link, never another
+    // user's, and never made here with the rights %ProgramData% would give.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const bool written = LocateLog(&logFolder, &log, &failure, scope) &&
+                         (scope == Scope::kThisUser || HoldPcFolder(logFolder, &held, &failure)) &&
+                         AppendToLog(logFolder, log, record, &failure);
+    if (held != INVALID_HANDLE_VALUE) {
+        CloseHandle(held);
+    }
+    if (!written) {
         TraceFailure(failure);
     }
 }

@@ -141,7 +141,7 @@ TEST_F(SecurePcFolderTest, RefusesAFile)
     FolderSecuring securing;
     StepFailure failure;
     EXPECT_FALSE(SecurePcFolder(path_, &securing, &failure));
-    EXPECT_NE(std::wstring::npos, Wide(failure.Describe()).find(L"a file")) << failure.Describe().c_str();
+    EXPECT_NE(std::wstring::npos, Wide(failure.Describe()).find(L"a link or a file")) << failure.Describe().c_str();
     EXPECT_FALSE(FolderExists(path_));
     EXPECT_TRUE(PathExists(path_)) << "the file was taken away";
 }
@@ -162,7 +162,7 @@ TEST_F(SecurePcFolderTest, RefusesALinkToAnotherFolder)
     }
     StepFailure linkFailure;
     EXPECT_FALSE(SecurePcFolder(path_, &securing, &linkFailure));
-    EXPECT_NE(std::wstring::npos, Wide(linkFailure.Describe()).find(L"a link to elsewhere"))
+    EXPECT_NE(std::wstring::npos, Wide(linkFailure.Describe()).find(L"a link or a file"))
         << linkFailure.Describe().c_str();
     RemoveDirectoryW(path_.c_str());
 }
