@@ -38,6 +38,17 @@ Text FormatDateTime(const SYSTEMTIME& time)
     return AppendTwoDigits(&text, time.wSecond);
 }
 
+int OffsetMinutes(const SYSTEMTIME& local, const SYSTEMTIME& universal, bool localIsLater)
+{
+    // The two times are at most a day apart, so 32 bits hold the offset in
+    // seconds, and no 64-bit division comes into the programs from the
+    // compiler's library.
+    const int days = local.wDay == universal.wDay ? 0 : (localIsLater ? 1 : -1);
+    const int seconds = days * 86400 + (local.wHour * 3600 + local.wMinute * 60 + local.wSecond) -
+                        (universal.wHour * 3600 + universal.wMinute * 60 + universal.wSecond);
+    return (seconds + (seconds < 0 ? -30 : 30)) / 60;
+}
+
 Text LocalTimeWithOffset(const FILETIME& utc)
 {
     SYSTEMTIME universal;
@@ -48,10 +59,7 @@ Text LocalTimeWithOffset(const FILETIME& utc)
         local = universal;
         localFile = utc;
     }
-    // FILETIMEs count 100 ns; the offset, rounded to whole minutes.
-    const LONGLONG difference = static_cast<LONGLONG>(FileTimeTicks(localFile) - FileTimeTicks(utc));
-    constexpr LONGLONG kMinute = 60LL * 10000000LL;
-    LONGLONG minutes = (difference + (difference < 0 ? -kMinute / 2 : kMinute / 2)) / kMinute;
+    int minutes = OffsetMinutes(local, universal, FileTimeTicks(localFile) > FileTimeTicks(utc));
     const wchar_t sign = minutes < 0 ? L'-' : L'+';
     if (minutes < 0) {
         minutes = -minutes;

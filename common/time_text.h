@@ -13,6 +13,10 @@ Text FormatDateTime(const SYSTEMTIME& time);
 // "2026-12-13 00:12:05 +01:00": <utc> in this PC's time zone, with its
 // offset from UTC then.
 Text LocalTimeWithOffset(const FILETIME& utc);
+// The offset of <local> from <universal>, the same moment, in minutes,
+// rounded to the nearest: from their fields, with <localIsLater> telling
+// which way a change of date goes.
+int OffsetMinutes(const SYSTEMTIME& local, const SYSTEMTIME& universal, bool localIsLater);
 
 // The UTC time of a text that starts as LocalTimeWithOffset writes one;
 // false when it does not.

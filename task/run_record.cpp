@@ -9,7 +9,9 @@ namespace {
 void AppendTry(Text* text, int number, const Try& one)
 {
     text->Append(L"  Try ").AppendDecimal(static_cast<unsigned long>(number)).Append(L", at +");
-    text->AppendDecimal(static_cast<unsigned long>(one.startedAfter / 1000)).Append(L" s:\r\n");
+    // In 32 bits, which hold 49 days of a run: no 64-bit division.
+    const DWORD after = one.startedAfter > MAXDWORD ? MAXDWORD : static_cast<DWORD>(one.startedAfter);
+    text->AppendDecimal(after / 1000).Append(L" s:\r\n");
     const CapturedRun& run = one.run;
     AppendEachLine(text, run.output, L"    ", L"\r\n");
     if (run.outputCut) {

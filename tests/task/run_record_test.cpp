@@ -134,4 +134,39 @@ TEST(TimeTextTest, DateAndTimeAsTheLogWritesThem)
     EXPECT_STREQ(L"2026-01-05 07:08:09", FormatDateTime(time).c_str());
 }
 
+struct OffsetCase {
+    const char* name;
+    WORD localDay, localHour, localMinute;
+    WORD universalDay, universalHour, universalMinute;
+    bool localIsLater;
+    int minutes;
+};
+
+class OffsetMinutesTest : public testing::TestWithParam<OffsetCase> {};
+
+// Offsets east and west of UTC, across a change of date and of month, and
+// on the half hour.
+TEST_P(OffsetMinutesTest, FromTheTwoTimesFields)
+{
+    const OffsetCase& c = GetParam();
+    SYSTEMTIME local = {};
+    SYSTEMTIME universal = {};
+    local.wDay = c.localDay;
+    local.wHour = c.localHour;
+    local.wMinute = c.localMinute;
+    universal.wDay = c.universalDay;
+    universal.wHour = c.universalHour;
+    universal.wMinute = c.universalMinute;
+    EXPECT_EQ(c.minutes, OffsetMinutes(local, universal, c.localIsLater));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, OffsetMinutesTest,
+                         testing::Values(OffsetCase{"Utc", 5, 7, 8, 5, 7, 8, false, 0},
+                                         OffsetCase{"EastSameDay", 5, 9, 8, 5, 7, 8, true, 120},
+                                         OffsetCase{"EastNextDay", 6, 1, 30, 5, 23, 30, true, 120},
+                                         OffsetCase{"WestPreviousDay", 4, 19, 30, 5, 0, 30, false, -300},
+                                         OffsetCase{"WestAcrossMonths", 31, 20, 0, 1, 1, 0, false, -300},
+                                         OffsetCase{"HalfHourEast", 1, 5, 30, 31, 23, 0, true, 390}),
+                         [](const testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+
 }  // namespace
