@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text.h"
+
 #include <windows.h>
 
 // One run of the task's program at a time in a session, however each was
@@ -30,4 +32,29 @@ private:
     HANDLE mutex_;
     bool refused_;
     bool held_ = false;
+};
+
+// One run at a time across sessions and both set-ups: where halvenor-fix is
+// set up for all users, every run, the system's and each user's, also
+// holds the PC's lock file, opened by it alone (no sharing) for its whole
+// run. Set-up for all users creates the file in the PC's log folder, where
+// only the system and administrators can create or delete files: a named
+// object in the Global\ namespace would do as much, but any user could make
+// it first and keep every run out.
+inline constexpr wchar_t kPcRunLockName[] = L"halvenor-fix.run-lock";
+
+class PcRunLock {
+public:
+    PcRunLock() = default;
+    PcRunLock(const PcRunLock&) = delete;
+    PcRunLock& operator=(const PcRunLock&) = delete;
+    ~PcRunLock();
+
+    // Opens <file> alone. False only when another run holds it; true when
+    // it is held now, or when there is none (no set-up for all users) or it
+    // cannot be opened otherwise, which keeps no run from fixing the card.
+    bool Take(const Text& file);
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
 };

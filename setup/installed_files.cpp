@@ -2,6 +2,7 @@
 
 #include "file_replacement.h"
 #include "paths.h"
+#include "run_lock.h"
 #include "run_log.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool RemoveInstalledFiles(const Installation& installation, bool programsFolderT
     }
     // The log, and what a run that died while writing it left beside it.
     const Text files[] = {installation.log, NewLogPath(installation.log), WaitingLogPath(installation.log),
-                          LogLockPath(installation.log)};
+                          LogLockPath(installation.log), JoinPath(installation.logFolder, kPcRunLockName)};
     for (const Text& file : files) {
         if (!DeleteInFolder(file, installation.logFolder, remains, failure)) {
             return false;

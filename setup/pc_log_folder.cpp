@@ -1,6 +1,8 @@
 #include "pc_log_folder.h"
 
 #include "own_task.h"
+#include "paths.h"
+#include "run_lock.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -100,4 +102,41 @@ bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* f
     securing->previousSecurity = Text();
     securing->Close();
     return true;
+}
+
+bool PcLogFolder::Apply(StepFailure* failure)
+{
+    applied_ = SecurePcFolder(folder_, &securing_, failure);
+    if (!applied_) {
+        return false;
+    }
+    // Users may open it to read, and so take part in the lock; only the
+    // system and administrators create or delete it, as the folder's rights
+    // say.
+    const Text lock = JoinPath(folder_, kPcRunLockName);
+    const HANDLE file = CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        createdLock_ = true;
+    } else if (GetLastError() != ERROR_FILE_EXISTS) {
+        return failure->FailWin32(FolderStep(L"creating the run's lock file in ", folder_), GetLastError());
+    }
+    return true;
+}
+
+bool PcLogFolder::Undo(StepFailure* failure)
+{
+    if (createdLock_) {
+        const Text lock = JoinPath(folder_, kPcRunLockName);
+        if (!DeleteFileW(lock.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+            return failure->FailWin32(FolderStep(L"deleting the run's lock file in ", folder_), GetLastError());
+        }
+        createdLock_ = false;
+    }
+    if (!applied_) {
+        return true;
+    }
+    applied_ = !UnsecurePcFolder(folder_, &securing_, failure);
+    return !applied_;
 }

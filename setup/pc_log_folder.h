@@ -38,29 +38,19 @@ bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* fai
 bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
 
 // For a set-up for all users: the PC's log folder, created or made safe for
-// a run as the system to write in (protected_folder.h), as a step that Undo
-// takes back.
+// a run as the system to write in, with the PC's run lock file in it
+// (run_lock.h), as a step that Undo takes back.
 class PcLogFolder final : public ReversibleStep {
 public:
     explicit PcLogFolder(const Text& folder) : folder_(folder) {}
 
-    bool Apply(StepFailure* failure) override
-    {
-        applied_ = SecurePcFolder(folder_, &securing_, failure);
-        return applied_;
-    }
-    bool Undo(StepFailure* failure) override
-    {
-        if (!applied_) {
-            return true;
-        }
-        applied_ = !UnsecurePcFolder(folder_, &securing_, failure);
-        return !applied_;
-    }
+    bool Apply(StepFailure* failure) override;
+    bool Undo(StepFailure* failure) override;
     bool Created() const { return securing_.created; }
 
 private:
     Text folder_;
     FolderSecuring securing_;
     bool applied_ = false;
+    bool createdLock_ = false;
 };

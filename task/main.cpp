@@ -169,7 +169,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     // the card and tells its outcome, and a second tool beside it would only
     // read and write the same registers at the same time.
     RunLock runLock;
-    if (runLock.refused() || (runLock.made() && !runLock.Take(0))) {
+    PcRunLock pcRunLock;
+    Text pcLogFolder;
+    Text pcLog;
+    StepFailure noPcLog;
+    const bool pcLocated = LocateLog(&pcLogFolder, &pcLog, &noPcLog, Scope::kAllUsers);
+    if (runLock.refused() || (runLock.made() && !runLock.Take(0)) ||
+        (pcLocated && !pcRunLock.Take(JoinPath(pcLogFolder, kPcRunLockName)))) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
         KeepRecord(record);

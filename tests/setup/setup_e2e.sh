@@ -310,7 +310,8 @@ EOF
     expect_card_fixed "the PC's task program, run by a user"
     [ "$(grep -c "exit status 0: both bits are set" "$log_unix" 2>/dev/null)" -ge 1 ] ||
         fail "the user's log has no record of that run"
-    [ -z "$(ls -A "$pc_log_folder_unix")" ] || fail "a user's run wrote in the PC's log folder: $(ls -A "$pc_log_folder_unix")"
+    [ "$(ls -A "$pc_log_folder_unix")" = halvenor-fix.run-lock ] ||
+        fail "a user's run wrote in the PC's log folder, which holds: $(ls -A "$pc_log_folder_unix")"
     user_set_up=$(user_state)
 
     # Set up again: the log's folder is there now, and is made safe through
