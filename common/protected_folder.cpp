@@ -41,9 +41,12 @@ bool OpenPcFolder(const Text& path, DWORD access, HANDLE* folder, PSECURITY_DESC
                   StepFailure* failure)
 {
     *before = nullptr;
-    // No FILE_SHARE_DELETE: while it is open, nobody renames or deletes the
-    // folder to put a link in its place.
-    *folder = CreateFileW(path.c_str(), access | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    // No FILE_SHARE_DELETE, on a handle with data access (listing), which
+    // sharing counts: while it is open, nobody renames or deletes the folder
+    // to put a link in its place. Files in it are made, renamed and deleted
+    // as before.
+    *folder = CreateFileW(path.c_str(), access | READ_CONTROL | FILE_LIST_DIRECTORY,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (*folder == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(FolderStep(L"opening the log's folder ", path), GetLastError());

@@ -12,10 +12,10 @@
 // through. This folder has a DACL of its own instead, protected from
 // inheritance: the system and administrators have full control, users
 // (BUILTIN\Users) read and execute. Its owner is the Administrators group,
-// since an owner may always change an object's rights,
-// named here: by default Windows makes an administrator who creates an
-// object its owner, and one administrator's folder is not to be told from a
-// user's. The SDDL form, as it is given:
+// named here, since an owner may always change an object's rights: by
+// default Windows makes an administrator who creates an object its owner,
+// and that account, unelevated, is no administrator. The SDDL form, as it
+// is given:
 inline constexpr wchar_t kPcLogFolderSecurity[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
@@ -71,9 +71,9 @@ private:
 // "<what><path>", as the folder's steps name themselves.
 Text FolderStep(const wchar_t* what, const Text& path);
 
-// Opens the folder <path> itself with <access> (and READ_CONTROL), never
-// through a reparse point, and sharing no delete, so that it cannot be
-// renamed or deleted while open; refuses it, closed, when it is a reparse
+// Opens the folder <path> itself with <access> (and READ_CONTROL and
+// FILE_LIST_DIRECTORY), never through a reparse point, and sharing no
+// delete, so that it cannot be renamed or deleted while open; refuses it, closed, when it is a reparse
 // point (a junction or symbolic link), a file, or owned by another than the
 // system, the Administrators group or this process's own account (a folder
 // that another user created first is that user's, who could change its

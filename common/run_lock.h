@@ -36,11 +36,13 @@ private:
 
 // One run at a time across sessions and both set-ups: where halvenor-fix is
 // set up for all users, every run, the system's and each user's, also
-// holds the PC's lock file, opened by it alone (no sharing) for its whole
-// run. Set-up for all users creates the file in the PC's log folder, where
-// only the system and administrators can create or delete files: a named
-// object in the Global\ namespace would do as much, but any user could make
-// it first and keep every run out.
+// locks the PC's lock file (LockFileEx, exclusive, on its first byte) for
+// its whole run; Windows lets the lock go when the handle closes, however
+// the process ends. Set-up for all users creates the file in the PC's log
+// folder, where only the system and administrators can create or delete
+// files, so no user can put another file there first. A user's program can
+// still take the lock and keep it, as with any lock that users' runs take
+// part in; each run kept out says so in its record.
 inline constexpr wchar_t kPcRunLockName[] = L"halvenor-fix.run-lock";
 
 class PcRunLock {
@@ -50,9 +52,10 @@ public:
     PcRunLock& operator=(const PcRunLock&) = delete;
     ~PcRunLock();
 
-    // Opens <file> alone. False only when another run holds it; true when
-    // it is held now, or when there is none (no set-up for all users) or it
-    // cannot be opened otherwise, which keeps no run from fixing the card.
+    // Locks <file>. False only when another holds the lock; true when this
+    // run holds it now, or when there is no file (no set-up for all users)
+    // or it cannot be opened or locked otherwise, which keeps no run from
+    // fixing the card.
     bool Take(const Text& file);
 
 private:

@@ -113,8 +113,8 @@ int RunElevatedCopy(Rights* rights, const Text& program, const Arguments& argume
 void UseConsoleOf(DWORD processId)
 {
     FreeConsole();
-    // A console of its own shows, since it was started hidden: the owner
-    // then reads its words there, and it ends without waiting.
+    // A console of its own is shown, since the copy was started hidden: the
+    // owner reads its words there, and it waits for Enter before it closes.
     if (!AttachConsole(processId) && AllocConsole()) {
         ShowWindow(GetConsoleWindow(), SW_SHOW);
     }

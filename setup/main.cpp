@@ -10,9 +10,10 @@ int wmain(int argc, wchar_t** argv)
     const int status = RunWithRights(arguments, &rights);
     // Started by a double-click or from Settings, the window would close
     // before its text could be read.
-    // The elevated copy never waits: the process that asked waits for it.
-    const bool waits = arguments.mode != Mode::kFinishRemoval && arguments.consoleOf == 0 && !arguments.quiet &&
-                       HasOwnConsoleWindow();
+    // So is an elevated copy's console of its own, when the console of the
+    // process that asked could not be had (elevation.h); in that one, the
+    // copy writes beside the process that waits for it.
+    const bool waits = arguments.mode != Mode::kFinishRemoval && !arguments.quiet && HasOwnConsoleWindow();
     if (waits) {
         Print(L"\nPress Enter to close this window.\n");
         WaitForEnter();

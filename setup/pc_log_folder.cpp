@@ -9,6 +9,29 @@
 
 namespace {
 
+// An administrator's token holds these, disabled. Taking ownership opens
+// the folder for WRITE_OWNER whatever its DACL grants, which an owner is
+// not given by being the owner; restoring lets undo give the folder back
+// any owner it had, which otherwise must be this account or a group of its
+// token (Owner of a New Object).
+void EnableOwnershipPrivileges()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        return;
+    }
+    const wchar_t* const names[] = {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME};
+    for (const wchar_t* name : names) {
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid)) {
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        }
+    }
+    CloseHandle(token);
+}
+
 // Gives the folder <security>'s owner and DACL, through its handle.
 bool SetSecurityThrough(HANDLE folder, const SecurityFromText& security)
 {
@@ -29,6 +52,7 @@ bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSe
                     StepFailure* failure)
 {
     PSECURITY_DESCRIPTOR before = nullptr;
+    EnableOwnershipPrivileges();
     if (!OpenPcFolder(path, WRITE_DAC | WRITE_OWNER, &securing->folder, &before, failure)) {
         return false;
     }

@@ -4,8 +4,8 @@
 #include "reversible_step.h"
 
 // What securing the folder found and did, to undo it: the folder that was
-// there stays open, so that undo sets its DACL back through the same
-// handle, opened before the DACL changed.
+// there stays open, so that undo sets its owner and DACL back through the
+// same handle, opened before they changed.
 class FolderSecuring {
 public:
     FolderSecuring() = default;
@@ -14,7 +14,8 @@ public:
     ~FolderSecuring() { Close(); }
 
     bool created = false;
-    // When it was there: its DACL before, as SDDL, and the folder itself.
+    // When it was there: its owner and DACL before, as SDDL, and the folder
+    // itself.
     Text previousSecurity;
     HANDLE folder = INVALID_HANDLE_VALUE;
 
@@ -29,12 +30,12 @@ public:
 
 // Creates <path> with kPcLogFolderSecurity, given at creation so that it
 // never exists with inherited rights; or, when a folder of that name is
-// there, refuses it unless CheckExisting accepts it, and sets that DACL
-// through the handle CheckExisting opened, never through the path.
+// there, refuses it unless OpenPcFolder accepts it, and gives it that owner
+// and DACL through the handle OpenPcFolder opened, never through the path.
 bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
 
 // Takes back what SecurePcFolder did: removes the folder it created, when
-// nothing has been put in it, or puts the DACL it replaced back.
+// nothing has been put in it, or puts the owner and DACL it replaced back.
 bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
 
 // For a set-up for all users: the PC's log folder, created or made safe for

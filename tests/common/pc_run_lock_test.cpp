@@ -11,9 +11,12 @@ namespace {
 
 TEST(PcRunLockTest, OneRunAtATimeWhereTheFileIsThere)
 {
+    // Wine gives processes' ids again soon: what a run that stopped half
+    // way left behind goes first.
     const std::wstring folder = TestFolderPath(L"pc-run-lock");
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const Text file((folder + L"\\" + kPcRunLockName).c_str());
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
 
     {
         PcRunLock none;
@@ -21,15 +24,15 @@ TEST(PcRunLockTest, OneRunAtATimeWhereTheFileIsThere)
     }
     WriteTestFile(file.c_str(), "");
     {
-        PcRunLock first;
-        ASSERT_TRUE(first.Take(file));
-        PcRunLock second;
-        EXPECT_FALSE(second.Take(file)) << "two runs held the PC's lock at once";
-        // A user may only read the file: a reader that shares it is held
-        // out too, since the run holds it alone.
+        // Someone who only reads the file, as any user may, keeps no run
+        // out; a second run, in any session, is kept out.
         const HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                           nullptr);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, reader);
+        EXPECT_NE(INVALID_HANDLE_VALUE, reader);
+        PcRunLock first;
+        EXPECT_TRUE(first.Take(file)) << "a reader kept the run out";
+        PcRunLock second;
+        EXPECT_FALSE(second.Take(file)) << "two runs held the PC's lock at once";
         if (reader != INVALID_HANDLE_VALUE) {
             CloseHandle(reader);
         }

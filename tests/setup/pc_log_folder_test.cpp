@@ -76,14 +76,18 @@ std::wstring Wide(const Text& text)
 
 class SecurePcFolderTest : public testing::Test {
 protected:
+    // Wine gives processes' ids again soon: what a run that stopped half
+    // way left behind goes first.
     void SetUp() override
     {
         const std::wstring parent = TestFolderPath(L"protected-folder");
         parent_ = Text(parent.c_str());
-        ASSERT_TRUE(CreateDirectoryW(parent_.c_str(), nullptr));
         path_ = JoinPath(parent_, L"halvenor-fix");
+        Clean();
+        ASSERT_TRUE(CreateDirectoryW(parent_.c_str(), nullptr));
     }
-    void TearDown() override
+    void TearDown() override { Clean(); }
+    void Clean()
     {
         DeleteFileW(JoinPath(path_, L"halvenor-fix.log").c_str());
         RemoveDirectoryW(path_.c_str());
