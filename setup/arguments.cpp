@@ -136,7 +136,8 @@ Text UsageText()
         L"\n"
         L"Exit status: 0 done; 1 an argument it does not know (nothing changed);\n"
         L"2 a step failed and the PC is as it was before, or it runs as another\n"
-        L"account than the one signed in (nothing changed); 3 a step failed and not\n"
+        L"account than the one signed in, or /all-users was not given administrator\n"
+        L"rights (nothing changed); 3 a step failed and not\n"
         L"all of it could be undone (the message lists what remains); 4, from\n"
         L"/status, halvenor-fix is not set up for you, or only in part.\n");
 }
