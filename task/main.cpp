@@ -3,9 +3,13 @@
 // own folder without a console, tries again where a person would, keeps a
 // notice up for the owner while the card is not fixed, adds one record
 // of the run to the user's log, and ends with the last try's exit status, so
-// that the task's Last Run Result keeps its meaning. It takes no arguments.
-// With /notice it is instead the notice that stays in the notification area
-// while the card is not fixed (see notice_process.h), which runs start.
+// that the task's Last Run Result keeps its meaning. Run as the system, by
+// the task for all users, it keeps the PC's log instead and tells the
+// people signed in through their own sessions (session_notices.h). It takes
+// no arguments. With /notice it is instead the notice that stays in the
+// notification area while the card is not fixed (see notice_process.h),
+// which runs start; with /tell <status>, a session's part of a run as the
+// system, which gives this session's notice that outcome.
 #include "notice_process.h"
 #include "notice_words.h"
 #include "notification_setting.h"
@@ -16,6 +20,7 @@
 #include "run_lock.h"
 #include "run_log.h"
 #include "run_record.h"
+#include "session_notices.h"
 #include "standing_notice_link.h"
 #include "tool_status.h"
 #include "tries.h"
@@ -56,15 +61,14 @@ bool RunsAsSystem()
     return FindCurrentUser(&user, &ignored) && IsSystemAccount(user);
 }
 
-// Adds <record> to the log: the PC's for a run as the system, the user's
-// own for any other. The card is fixed or not whatever becomes of the
-// record.
-void KeepRecord(const Bytes& record)
+// Adds <record> to the log of <scope>: the PC's for a run as the system,
+// the user's own for any other. The card is fixed or not whatever becomes
+// of the record.
+void KeepRecord(Scope scope, const Bytes& record)
 {
     Text logFolder;
     Text log;
     StepFailure failure;
-    const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
     // The PC's folder is checked, and held so that it stays the folder
     // checked, until the record is written: never a link, never another
     // user's, and never made here with the rights %ProgramData% would give.
@@ -80,48 +84,46 @@ void KeepRecord(const Bytes& record)
     }
 }
 
-// What becomes of the owner's notice after a run that ended with <status>:
-// a good run takes away the one that is up; any other puts one up, or
-// gives the one that is up its newer outcome, unless the owner said not to.
-// The record line says what was done.
-Text UpdateNotice(DWORD status)
+// What becomes of this session's notice after a run that ended with
+// <status>: a good run takes away the one that is up; any other puts one
+// up, or gives the one that is up its newer outcome, unless the user said
+// not to. <line> says what was done, for the record.
+SessionAnswer UpdateNotice(DWORD status, Text* line)
 {
     StepFailure failure;
     if (status == 0) {
         bool wasUp = false;
         if (!TakeDownNotice(&wasUp, &failure)) {
-            Text line(L"The notice of an earlier run could not be taken away: ");
-            return line.Append(failure.Describe()).Append(L'.');
+            *line = Text(L"The notice of an earlier run could not be taken away: ");
+            line->Append(failure.Describe()).Append(L'.');
+            return kSessionNotTold;
         }
-        return Text(wasUp ? L"The notice of an earlier run was taken away." : L"");
+        *line = Text(wasUp ? L"The notice of an earlier run was taken away." : L"");
+        return wasUp ? kSessionTold : kSessionNothingUp;
     }
     Notice notice;
     if (!NoticeFor(status, &notice)) {
-        return Text();
-    }
-    // The system has no desktop of its own, and a notice started from it
-    // would run as the system on the desktop of whoever is signed in.
-    if (RunsAsSystem()) {
-        return Text(L"Nobody was notified: this run is the system's, which has no desktop to show a notice on.");
+        return kSessionNothingUp;
     }
     if (!NotificationsOn()) {
-        return Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");
+        *line = Text(L"You were not notified: notifications are off (halvenor-fix-setup.exe /notify on).");
+        return kSessionNotifyOff;
     }
     Text self;
     LRESULT answer = kNoticeNoAnswer;
     NoticeStart start;
     const bool told = ModulePath(&self, &failure) && PutUpNotice(self, status, &answer, &start, &failure);
-    Text lines = NoticeRecordLine(told, answer, failure);
+    *line = NoticeRecordLine(told, answer, failure);
     if (start.started) {
-        lines.Append(L"\n").Append(NoticeJobLine(start));
+        line->Append(L"\n").Append(NoticeJobLine(start));
     }
-    return lines;
+    return told ? kSessionTold : kSessionNotTold;
 }
 
 // The real tool beside this program, real pauses, and the owner's notice.
 class ToolTries final : public TryWorld {
 public:
-    ToolTries()
+    explicit ToolTries(Scope scope) : scope_(scope)
     {
         Text self;
         if (ModulePath(&self, &noTool_)) {
@@ -140,9 +142,21 @@ public:
     }
     // Windows' waits leave out time asleep, as the clock does.
     void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
-    Text TellNotice(DWORD status) override { return UpdateNotice(status); }
+    // The system has no desktop: the people signed in are told in their
+    // own sessions, each by a process of their own.
+    Text TellNotice(DWORD status) override
+    {
+        if (scope_ == Scope::kAllUsers) {
+            WindowsSessions sessions;
+            return TellSessions(&sessions, status);
+        }
+        Text line;
+        UpdateNotice(status, &line);
+        return line;
+    }
 
 private:
+    Scope scope_;
     Text folder_;
     Text tool_;
     StepFailure noTool_;  // why there is no tool to run, when tool_ is empty
@@ -159,6 +173,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     if (lstrcmpiW(commandLine, kNoticeArgument) == 0) {
         return RunNoticeProcess();
     }
+    DWORD toldStatus = 0;
+    if (ReadTellStatus(commandLine, &toldStatus)) {
+        Text ignored;
+        return static_cast<int>(UpdateNotice(toldStatus, &ignored));
+    }
     EndStartFeedback();
     FILETIME start;
     GetSystemTimeAsFileTime(&start);
@@ -168,6 +187,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     // under way, or set-up at work, runs nothing: the run under way reaches
     // the card and tells its outcome, and a second tool beside it would only
     // read and write the same registers at the same time.
+    const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
     RunLock runLock;
     PcRunLock pcRunLock;
     Text pcLogFolder;
@@ -178,16 +198,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
         (pcLocated && !pcRunLock.Take(JoinPath(pcLogFolder, kPcRunLockName)))) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
-        KeepRecord(record);
+        KeepRecord(scope, record);
         return static_cast<int>(kTaskAnotherRunUnderWay);
     }
 
-    ToolTries world;
+    ToolTries world(scope);
     Tries tries;
     RunTries(&world, &SystemClock(), kShippedPauses, &tries);
 
     Bytes record;
     FormatRecord(start, tries, tries.noticeLine, &record);
-    KeepRecord(record);
+    KeepRecord(scope, record);
     return static_cast<int>(tries.status());
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes task/halvenor-fix-task.ico: the task program's icon, a white "H"
-on a dark blue card with a bright edge, 32 bits a pixel, at the sizes of a
-small icon at each DPI Windows offers (16 at 100 %, 20, 24, 32 at 200 %,
-40, 48 at 300 %), so that LoadIconMetric finds each exactly and scales none.
-16 and 32 are bitmaps, as every reader of icons takes them; the others are
-PNG, which icons may hold since Windows Vista, so that they stay small.
+on a dark blue card with a bright edge, at the sizes of a small icon at
+each DPI Windows offers (16 at 100 %, 20, 24, 32 at 200 %, 40, 48 at
+300 %), so that LoadIconMetric finds each exactly and scales none.
+16 and 32 are bitmaps, as every reader of icons takes them, of 4 bits a
+pixel with a mask: the icon has four colours and no part-transparent
+pixel, so nothing is lost, and they take a sixth of the room of 32 bits.
+The others are PNG, which icons may hold since Windows Vista.
 Run it again only to change the icon; the build takes the file as it is."""
 import struct
 import sys
@@ -31,13 +33,29 @@ def pixels_of(size):
     return pixels
 
 
+PALETTE = [(0, 0, 0, 0), (255, 255, 255, 255), (230, 160, 40, 255), (110, 50, 20, 255)]
+
+
 def bitmap(size):
+    # BITMAPINFOHEADER with twice the height (colour, then mask), 16 palette
+    # entries, bottom-up rows of 4-bit indexes, then the AND mask: 1 where
+    # the pixel is transparent. Each row is padded to 4 bytes.
     pixels = pixels_of(size)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    colour = b"".join(struct.pack("BBBB", *p) for p in pixels)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
+    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for b, g, r, _ in PALETTE) + b"\0" * 4 * (16 - len(PALETTE))
+    colour_row = ((size * 4 + 31) // 32) * 4
     mask_row = ((size + 31) // 32) * 4
-    mask = b"\0" * (mask_row * size)
-    return header + colour + mask
+    colour = b""
+    mask = b""
+    for y in range(size):
+        row = [PALETTE.index(p) for p in pixels[y * size:(y + 1) * size]]
+        packed = bytes((row[x] << 4) | (row[x + 1] if x + 1 < size else 0) for x in range(0, size, 2))
+        colour += packed.ljust(colour_row, b"\0")
+        bits = 0
+        for x in range(size):
+            bits = (bits << 1) | (1 if row[x] == 0 else 0)
+        mask += (bits << (mask_row * 8 - size)).to_bytes(mask_row, "big")
+    return header + palette + colour + mask
 
 
 def png(size):
@@ -57,7 +75,8 @@ def main(path):
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in images:
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        colours, bits = (16, 4) if data[:4] == struct.pack("<I", 40) else (0, 32)
+        out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
     out += b"".join(data for _, data in images)
     with open(path, "wb") as f:
