@@ -54,7 +54,9 @@
 #                     from the new program; removal waits for a run under
 #                     way, then ends its notice
 #   notify_off        the owner's /notify off: nothing sent, the record and
-#                     /status say so; /notify on; /remove takes the setting
+#                     /status say so, and a session's part of a run as the
+#                     system (/tell) answers so; /notify on: /tell puts the
+#                     notice up and takes it away; /remove takes the setting
 #
 # good_run and never_found have a notification area too (nothing sent for a
 # good run, one notice for a card never found); failing_read has none (the
@@ -698,13 +700,27 @@ notify_off)
     set_fault FailRead 0xF575
     start_tray
     run_task
-    stop_tray
     expect_status 3 "a failing read, notifications off"
+    # A run as the system has this session's own process decide, as the
+    # user: it answers that notifications are off, and shows nothing.
+    run_command_line "$command /tell 3" "$working"
+    expect_status 2 "/tell 3 with notifications off"
+    stop_tray
     [ ! -s "$tray_record" ] || fail "notifications off, yet the notification area got: $(cat "$tray_record")"
     expect_record "notifications off" \
         "  You were not notified: notifications are off (halvenor-fix-setup.exe /notify on)."
     run_setup "$download" /notify on
     expect_status 0 "/notify on"
+    start_tray
+    run_command_line "$command /tell 3" "$working"
+    expect_status 0 "/tell 3 with notifications on"
+    expect_notice_up "/tell 3" "A register read or write failed, twice."
+    run_command_line "$command /tell 0" "$working"
+    expect_status 0 "/tell 0 with a notice up"
+    expect_notice_gone "/tell 0"
+    run_command_line "$command /tell 0" "$working"
+    expect_status 1 "/tell 0 with no notice up"
+    stop_tray
     [ "$(reg_value 'HKCU\Software\halvenor-fix' Notify)" = 0x1 ] || fail "/notify on did not keep 1 in the registry"
     run_setup "$download" /status
     expect_output "/status with notifications on" "Notifications: on."
