@@ -39,3 +39,10 @@ inline constexpr int HeldBackState(LRESULT answer)
 // wParam and lParam 0: the answer is the status the notice shows, 0 when it
 // has not been told one yet.
 inline constexpr wchar_t kNoticeStatusMessageName[] = L"halvenor-fix notice status";
+
+// Window messages do not cross sessions. A notice of the set-up for all
+// users (run from the PC's programs folder) ends when this file appears in
+// the PC's log folder, where only the system and administrators create
+// files: set-up and removal for all users make it to end the notices in
+// every session before they replace or remove the programs.
+inline constexpr wchar_t kPcNoticesEndName[] = L"halvenor-fix.notices-end";

@@ -55,8 +55,12 @@ public:
     // Locks <file>. False only when another holds the lock; true when this
     // run holds it now, or when there is no file (no set-up for all users)
     // or it cannot be opened or locked otherwise, which keeps no run from
-    // fixing the card.
-    bool Take(const Text& file);
+    // fixing the card. Set-up waits up to <milliseconds> for the run that holds
+    // it; a run waits for none.
+    bool Take(const Text& file, DWORD milliseconds = 0);
+    // Lets the lock go before the end, as removal does before it deletes
+    // the file: Windows deletes a file only once its last handle closes.
+    void Release();
 
 private:
     HANDLE file_ = INVALID_HANDLE_VALUE;

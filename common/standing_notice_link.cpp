@@ -49,22 +49,14 @@ bool StartNoticeProcess(const Text& program, HANDLE* process, NoticeStart* start
     ReadJob(start);
     Text commandLine(L"\"");
     commandLine.Append(program).Append(L"\" ").Append(kNoticeArgument);
-    const DWORD flags[] = {CREATE_BREAKAWAY_FROM_JOB | NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS};
-    DWORD error = ERROR_SUCCESS;
-    for (DWORD flag : flags) {
-        if (StartProcess(program, commandLine, flag, process)) {
-            start->started = true;
-            start->outside = !start->inJob || (flag & CREATE_BREAKAWAY_FROM_JOB) != 0;
-            return true;
-        }
-        error = GetLastError();
-        // A job that allows no breakaway refuses the first.
-        if (error != ERROR_ACCESS_DENIED) {
-            break;
-        }
+    bool leftJob = false;
+    if (StartLeavingJob(program, commandLine, NORMAL_PRIORITY_CLASS, process, &leftJob)) {
+        start->started = true;
+        start->outside = !start->inJob || leftJob;
+        return true;
     }
     Text step(L"starting ");
-    return failure->FailWin32(step.Append(program).Append(L" ").Append(kNoticeArgument), error);
+    return failure->FailWin32(step.Append(program).Append(L" ").Append(kNoticeArgument), GetLastError());
 }
 
 // Waits for the notice's window: the started process's, or, when another

@@ -55,6 +55,10 @@ Text ElevatedParameters(const Arguments& arguments, DWORD consoleProcessId);
 // changed nothing.
 int RunElevatedCopy(Rights* rights, const Text& program, const Arguments& arguments);
 
+// Enables the privilege <name> (SE_..._NAME) in this process's token, where
+// the token holds it: an administrator's holds several, disabled.
+void EnablePrivilege(const wchar_t* name);
+
 // In the elevated copy: moves its output to the console of <processId>,
 // or, when that cannot be had, to a console window of its own.
 void UseConsoleOf(DWORD processId);

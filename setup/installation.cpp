@@ -1,6 +1,7 @@
 #include "installation.h"
 
 #include "own_task.h"
+#include "program_scope.h"
 #include "run_log.h"
 
 #include <windows.h>
@@ -10,16 +11,13 @@ namespace {
 
 // FOLDERID_UserProgramFiles, %LOCALAPPDATA%\Programs by default. A system
 // that does not know that folder (Wine 8) gets its documented default path.
-// For all users, FOLDERID_ProgramFilesX86: the programs are 32-bit, and on
-// 64-bit Windows that is Program Files (x86), as %ProgramFiles% reads in a
-// 32-bit process; only administrators change files there.
+// For all users, the PC's (program_scope.h).
 bool ProgramsFolder(Scope scope, Text* path, StepFailure* failure)
 {
-    HRESULT result = S_OK;
     if (scope == Scope::kAllUsers) {
-        return KnownFolderPath(FOLDERID_ProgramFilesX86, path, &result) ||
-               failure->Fail(L"finding the PC's folder for 32-bit programs (%ProgramFiles(x86)%)", result);
+        return PcProgramsFolder(path, failure);
     }
+    HRESULT result = S_OK;
     if (KnownFolderPath(FOLDERID_UserProgramFiles, path, &result)) {
         return true;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "paths.h"
+#include "program_scope.h"
 #include "scope.h"
 #include "step_failure.h"
 #include "text.h"
 
 // The names set-up uses on every PC.
-inline constexpr wchar_t kFolderName[] = L"halvenor-fix";
 inline constexpr wchar_t kToolName[] = L"halvenor-fix.exe";
 inline constexpr wchar_t kTaskProgramName[] = L"halvenor-fix-task.exe";
 inline constexpr wchar_t kSetupName[] = L"halvenor-fix-setup.exe";

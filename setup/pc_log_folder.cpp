@@ -1,5 +1,6 @@
 #include "pc_log_folder.h"
 
+#include "elevation.h"
 #include "own_task.h"
 #include "paths.h"
 #include "run_lock.h"
@@ -16,20 +17,8 @@ namespace {
 // token (Owner of a New Object).
 void EnableOwnershipPrivileges()
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-        return;
-    }
-    const wchar_t* const names[] = {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME};
-    for (const wchar_t* name : names) {
-        TOKEN_PRIVILEGES privileges = {};
-        privileges.PrivilegeCount = 1;
-        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        if (LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid)) {
-            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-        }
-    }
-    CloseHandle(token);
+    EnablePrivilege(SE_TAKE_OWNERSHIP_NAME);
+    EnablePrivilege(SE_RESTORE_NAME);
 }
 
 // Gives the folder <security>'s owner and DACL, through its handle.

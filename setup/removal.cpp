@@ -97,7 +97,7 @@ int Remove(Scope scope, DWORD askerProcessId)
     // The notice first: its process runs halvenor-fix-task.exe. The tool
     // last: it is the file most likely to be in use, by a run of the task,
     // and until it is gone all of this can still be undone.
-    NoticeEnding notice(installation.taskProgram,
+    NoticeEnding notice(installation,
                         !allUsers && JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
     task.Deletes();
     entry.Deletes();
@@ -126,6 +126,7 @@ int Remove(Scope scope, DWORD askerProcessId)
         }
         report.Append(L"Removed your notification setting, ").Append(kNotificationKeyShown).Append(L".\n");
     }
+    notice.ReleasePcRunLock();
     if (fromFolder) {
         // The process that asked for this one to run elevated may run from
         // the installed file too, and waits for this one to end.

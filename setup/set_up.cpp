@@ -102,7 +102,7 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         !FolderExists(installation.programsFolder) || SaysProgramsFolderCreated(entry.Previous());
     DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, &entry.Writes());
 
-    NoticeEnding notice(installation.taskProgram, mayStartNotice);
+    NoticeEnding notice(installation, mayStartNotice);
     // For all users, the log's folder is made safe before the task that
     // writes in it as the system is registered.
     PcLogFolder logFolder(installation.logFolder);

@@ -4,8 +4,13 @@
 
 namespace {
 
-// {4374BFC4-5CAD-44B8-9385-9B9A7947CC5E}: this icon's, on every PC.
+// Windows ties an icon's GUID to the path of the program that first adds
+// it, so the programs of a user's own set-up and of the PC's, in different
+// folders, each have their own.
+// {4374BFC4-5CAD-44B8-9385-9B9A7947CC5E}: the icon of a user's own set-up.
 constexpr GUID kIconGuid = {0x4374bfc4, 0x5cad, 0x44b8, {0x93, 0x85, 0x9b, 0x9a, 0x79, 0x47, 0xcc, 0x5e}};
+// {A91D9F26-172B-474F-B2EA-A087F4336E9E}: the icon of the set-up for all users.
+constexpr GUID kPcIconGuid = {0xa91d9f26, 0x172b, 0x474f, {0xb2, 0xea, 0xa0, 0x87, 0xf4, 0x33, 0x6e, 0x9e}};
 constexpr UINT kIconId = 1;
 // The icon resource (see halvenor-fix-task.rc).
 constexpr WORD kIconResource = 1;
@@ -46,7 +51,7 @@ NOTIFYICONDATAW NoticeIcon::Data(bool withGuid) const
     data.uID = kIconId;
     if (withGuid) {
         data.uFlags = NIF_GUID;
-        data.guidItem = kIconGuid;
+        data.guidItem = scope_ == Scope::kAllUsers ? kPcIconGuid : kIconGuid;
     }
     return data;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "owner_notice.h"
+#include "scope.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -18,7 +19,8 @@
 // there, and the icon is deleted at the end whenever an add was sent.
 class NoticeIcon {
 public:
-    explicit NoticeIcon(HWND window) : window_(window) {}
+    // <scope>: the set-up this program is part of, whose GUID the icon has.
+    NoticeIcon(HWND window, Scope scope) : window_(window), scope_(scope) {}
 
     // Adds the icon, with <notice>'s tip, and its balloon when <balloon>,
     // then sets its version; false when no notification area took it.
@@ -63,6 +65,7 @@ private:
     bool Shown();
 
     HWND window_;
+    Scope scope_;
     bool shown_ = false;  // the last add or change was answered as done
     bool sent_ = false;   // an add was sent and no delete since
     bool useGuid_ = true;

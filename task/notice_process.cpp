@@ -8,6 +8,7 @@
 #include "owner_notice.h"
 #include "paths.h"
 #include "process_start.h"
+#include "program_scope.h"
 #include "run_log.h"
 #include "standing_notice_link.h"
 #include "try_again.h"
@@ -91,7 +92,9 @@ private:
     void End();
 
     HWND window_ = nullptr;
-    NoticeIcon icon_{nullptr};
+    Scope scope_ = ProgramScope();  // the set-up this program is part of
+    NoticeIcon icon_{nullptr, scope_};
+    TryAgainRun tryRun_{scope_};  // the run started from the menu, while it runs
     UINT outcomeMessage_ = RegisterWindowMessageW(kNoticeOutcomeMessageName);
     UINT statusMessage_ = RegisterWindowMessageW(kNoticeStatusMessageName);
     UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -102,7 +105,6 @@ private:
     bool balloonDue_ = false;  // the newest outcome's balloon is not shown yet
     int state_ = QUNS_ACCEPTS_NOTIFICATIONS;
     BalloonReshow reshow_;
-    TryAgainRun tryRun_;  // the run started from the menu, while it runs
     ULONGLONG lastKeySelect_ = 0;  // when Enter on the icon last opened the log
 };
 
@@ -121,21 +123,46 @@ bool StandingNotice::Create()
     if (window_ == nullptr) {
         return false;
     }
-    icon_ = NoticeIcon(window_);
+    icon_ = NoticeIcon(window_, scope_);
     WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION);
     SetTimer(window_, kStateTimer, kStateMilliseconds, nullptr);
     SetTimer(window_, kUntoldTimer, kUntoldMilliseconds, nullptr);
     return true;
 }
 
+// The window's messages; for a notice of the set-up for all users, also
+// the PC's log folder, where set-up makes the file that tells the notices
+// in every session to end (notice_protocol.h).
 int StandingNotice::Loop()
 {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    Text folder;
+    Text log;
+    StepFailure ignored;
+    HANDLE change = INVALID_HANDLE_VALUE;
+    if (scope_ == Scope::kAllUsers && LocateLog(&folder, &log, &ignored, scope_)) {
+        change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     }
-    return 0;
+    const DWORD watched = change != INVALID_HANDLE_VALUE ? 1 : 0;
+    const Text endFile = JoinPath(folder, kPcNoticesEndName);
+    MSG message;
+    for (;;) {
+        if (watched != 0 && PathExists(endFile)) {
+            End();
+        }
+        if (MsgWaitForMultipleObjects(watched, &change, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 &&
+            watched != 0) {
+            FindNextChangeNotification(change);
+            continue;
+        }
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // The watch ends with the process, which ends now.
+            if (message.message == WM_QUIT) {
+                return 0;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
 }
 
 // The window's messages reach the notice that created it, which the window
@@ -286,7 +313,7 @@ LRESULT StandingNotice::Outcome(DWORD status)
     }
     told_ = true;
     status_ = status;
-    NoticeFor(status, &notice_);
+    NoticeFor(status, &notice_, scope_);
     balloonDue_ = true;
     if (icon_.shown() && icon_.Modify(notice_, true)) {
         balloonDue_ = false;
@@ -380,7 +407,7 @@ void StandingNotice::ShowMenu(int x, int y)
     }
 }
 
-// The newest log, in the owner's own editor for it: the shell's default
+// The newest log of this program's set-up, in the owner's own editor for it: the shell's default
 // verb, as Explorer opens the file. Where no program is associated with it,
 // Notepad, by its full path, so that no program of the same name in a folder
 // searched first is started (CreateProcess's search order); a 32-bit
@@ -393,7 +420,7 @@ void StandingNotice::ShowWhatHappened()
     Text folder;
     Text log;
     StepFailure ignored;
-    if (LocateLog(&folder, &log, &ignored)) {
+    if (LocateLog(&folder, &log, &ignored, scope_)) {
         const Text newest = NewestLogPath(log);
         if (PathExists(newest) && (OpenInEditor(newest) || OpenInNotepad(newest))) {
             return;

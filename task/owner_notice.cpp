@@ -2,7 +2,7 @@
 
 #include "tool_status.h"
 
-bool NoticeFor(DWORD status, Notice* notice)
+bool NoticeFor(DWORD status, Notice* notice, Scope scope)
 {
     const wchar_t* what = NoticeWords(status);
     if (what == nullptr) {
@@ -10,7 +10,9 @@ bool NoticeFor(DWORD status, Notice* notice)
     }
     notice->title = Text(L"Halvenor HD card not fixed");
     notice->text = Text(what);
-    notice->text.Append(L"\nMore: halvenor-fix-setup.exe /status, or the log in %LOCALAPPDATA%\\halvenor-fix");
+    notice->text.Append(scope == Scope::kAllUsers
+                            ? L"\nMore: halvenor-fix-setup.exe /status /all-users, or the log in %ProgramData%\\halvenor-fix"
+                            : L"\nMore: halvenor-fix-setup.exe /status, or the log in %LOCALAPPDATA%\\halvenor-fix");
     notice->tip = notice->title;
     notice->tip.Append(L"\n").Append(what);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope.h"
 #include "text.h"
 
 #include <windows.h>
@@ -15,5 +16,6 @@ struct Notice {
     Text tip;
 };
 
-// The notice for the task's final status; nothing to tell for 0.
-bool NoticeFor(DWORD status, Notice* notice);
+// The notice for the task's final status; nothing to tell for 0. Where to
+// read more is <scope>'s: its /status and its log.
+bool NoticeFor(DWORD status, Notice* notice, Scope scope = Scope::kThisUser);

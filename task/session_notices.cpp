@@ -1,13 +1,15 @@
 #include "session_notices.h"
 
 #include "paths.h"
+#include "process_start.h"
 
 #include <userenv.h>
+#include <wchar.h>
 #include <wtsapi32.h>
 
 namespace {
 
-// "Session 2 (PC\ann)", and ", disconnected" for one that is.
+// "Session 2 (ann)", and ", disconnected" for one that is.
 Text SessionName(const SignedInSession& session)
 {
     Text name(L"Session ");
@@ -48,24 +50,19 @@ void AppendLine(Text* lines, const Text& line)
 
 bool ReadTellStatus(const wchar_t* commandLine, DWORD* status)
 {
-    const size_t prefix = sizeof kTellArgument / sizeof kTellArgument[0] - 1;
-    if (CompareStringOrdinal(commandLine, static_cast<int>(prefix), kTellArgument, static_cast<int>(prefix), TRUE) !=
-        CSTR_EQUAL) {
+    // _wcsnicmp stops at the end of a shorter command line.
+    const size_t prefix = ARRAYSIZE(kTellArgument) - 1;
+    if (_wcsnicmp(commandLine, kTellArgument, prefix) != 0) {
         return false;
     }
-    const wchar_t* digit = commandLine + prefix;
+    const wchar_t* digits = commandLine + prefix;
+    const wchar_t* digit = digits;
     ULONGLONG value = 0;
-    for (; *digit >= L'0' && *digit <= L'9'; ++digit) {
+    for (; *digit >= L'0' && *digit <= L'9' && value <= MAXDWORD; ++digit) {
         value = value * 10 + static_cast<ULONGLONG>(*digit - L'0');
-        if (value > MAXDWORD) {
-            return false;
-        }
-    }
-    if (digit == commandLine + prefix || *digit != L'\0') {
-        return false;
     }
     *status = static_cast<DWORD>(value);
-    return true;
+    return digit != digits && *digit == L'\0' && value <= MAXDWORD;
 }
 
 Text TellSessions(SessionWorld* world, DWORD status)
@@ -134,22 +131,16 @@ bool WindowsSessions::ListSessions(SignedInSession* sessions, DWORD capacity, DW
         SignedInSession* found = &sessions[*count];
         found->id = session.SessionId;
         found->connected = session.State == WTSActive;
-        wchar_t* domain = nullptr;
         wchar_t* name = nullptr;
         DWORD size = 0;
-        if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSUserName, &name, &size) &&
-            *name != L'\0') {
-            if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSDomainName, &domain,
-                                            &size) &&
-                *domain != L'\0') {
-                found->user = Text(domain).Append(L"\\");
-            }
-            found->user.Append(name);
-            ++*count;
-        }
         // A session without a user name has nobody signed in.
-        WTSFreeMemory(domain);
-        WTSFreeMemory(name);
+        if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSUserName, &name, &size)) {
+            if (*name != L'\0') {
+                found->user = Text(name);
+                ++*count;
+            }
+            WTSFreeMemory(name);
+        }
     }
     WTSFreeMemory(all);
     return true;
@@ -174,33 +165,13 @@ bool WindowsSessions::StartTelling(HANDLE token, DWORD status, HANDLE* process, 
     if (!CreateEnvironmentBlock(&environment, token, FALSE)) {
         return failure->FailWin32(L"CreateEnvironmentBlock", GetLastError());
     }
-    wchar_t system[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    wchar_t desktop[] = L"winsta0\\default";
-    startup.lpDesktop = desktop;
-    PROCESS_INFORMATION started = {};
     // Out of the task's job where the job allows, as the notice's own start
     // is: Task Scheduler may end the job's processes when the run ends.
-    const DWORD flags[] = {CREATE_BREAKAWAY_FROM_JOB, 0};
-    BOOL made = FALSE;
-    for (DWORD flag : flags) {
-        made = CreateProcessAsUserW(token, self.c_str(), const_cast<wchar_t*>(commandLine.c_str()), nullptr, nullptr,
-                                    FALSE, flag | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS, environment,
-                                    length != 0 && length < MAX_PATH ? system : nullptr, &startup, &started);
-        if (made) {
-            break;
-        }
-    }
+    bool leftJob = false;
+    const bool made = StartLeavingJob(self, commandLine, NORMAL_PRIORITY_CLASS, process, &leftJob, token, environment);
     const DWORD error = GetLastError();
     DestroyEnvironmentBlock(environment);
-    if (!made) {
-        return failure->FailWin32(L"CreateProcessAsUserW", error);
-    }
-    CloseHandle(started.hThread);
-    *process = started.hProcess;
-    return true;
+    return made || failure->FailWin32(L"CreateProcessAsUserW", error);
 }
 
 bool WindowsSessions::AnswerOf(HANDLE process, DWORD milliseconds, DWORD* answer)

@@ -31,7 +31,7 @@ bool ReadTellStatus(const wchar_t* commandLine, DWORD* status);
 struct SignedInSession {
     DWORD id = 0;
     bool connected = true;  // false: disconnected, its user still signed in
-    Text user;              // DOMAIN\name, for the record
+    Text user;              // the user's name, for the record
 };
 
 // The most sessions told at once: the waits for their answers share one

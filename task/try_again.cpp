@@ -25,7 +25,7 @@ bool TryAgainRun::RunTask()
     if (!FindCurrentUser(&user, &failure) || !OpenTaskRoot(&root, &failure)) {
         return false;
     }
-    const OwnedBstr name(TaskNameFor(user.sidText));
+    const OwnedBstr name(scope_ == Scope::kAllUsers ? Text(kAllUsersTaskName) : TaskNameFor(user.sidText));
     const EmptyVariant noParameters;
     ComPtr<IRunningTask> running;
     if (SUCCEEDED(root->GetTask(name.get(), task_.ReleaseAndGetAddressOf())) &&

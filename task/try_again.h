@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope.h"
+
 #include <windows.h>
 #include <taskschd.h>
 #include <wrl/client.h>
@@ -15,16 +17,20 @@ public:
         kHere,         // this program started beside the task
     };
 
-    TryAgainRun() = default;
+    // <scope>: the set-up whose task is run.
+    explicit TryAgainRun(Scope scope) : scope_(scope) {}
     TryAgainRun(const TryAgainRun&) = delete;
     TryAgainRun& operator=(const TryAgainRun&) = delete;
     ~TryAgainRun() { Forget(); }
 
-    // Asks Task Scheduler to run the user's task (IRegisteredTask::Run),
-    // which orders the run with the task's own, as its
+    // Asks Task Scheduler to run the task (IRegisteredTask::Run): the
+    // user's own, or the PC's, whose security lets every signed-in user run
+    // it. Task Scheduler orders the run with the task's own, as its
     // MultipleInstancesPolicy says. Where it cannot (the task is missing;
     // Wine's Task Scheduler does not implement Run), starts this program
-    // itself, which then runs nothing if another run is under way.
+    // itself, as the user, which then runs nothing if another run is under
+    // way, and records a run it makes in the user's own log: a user never
+    // writes the PC's.
     Way Start();
     // Whether the run started is still under way, as far as can be told
     // (through Task Scheduler: the task's state, running or queued); never
@@ -37,6 +43,7 @@ private:
     bool RunHere();
     void Forget();
 
+    Scope scope_;
     Way way_ = Way::kNotStarted;
     Microsoft::WRL::ComPtr<IRegisteredTask> task_;
     HANDLE process_ = nullptr;

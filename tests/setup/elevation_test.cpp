@@ -127,6 +127,16 @@ INSTANTIATE_TEST_SUITE_P(Starts, ElevatedStartTest,
                                                    kExitFailedNotUndone}),
                          [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
+// /status /all-users is for every user: run without administrator rights,
+// it reads the PC's set-up in this process and asks for none.
+TEST(ElevationTest, StatusForAllUsersReadsWithoutRights)
+{
+    StandInRights rights;
+    rights.refusal = ERROR_CANCELLED;
+    EXPECT_EQ(kExitNotSetUp, RunWithRights(Parse({L"/status", L"/all-users"}), &rights));
+    EXPECT_EQ(0, rights.starts);
+}
+
 // Declined rights leave the PC as it was: this process read and changed
 // nothing for all users before it asked, and the copy never ran.
 TEST(ElevationTest, DeclinedRightsChangeNothing)

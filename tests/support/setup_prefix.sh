@@ -146,7 +146,11 @@ run_command_line() { # <command line> <Windows working folder>
     finish
 }
 
-expect_status() { [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"; }
+expect_status() {
+    [ "$status" = "$1" ] ||
+        fail "$2: exit status $status, expected $1; it printed:
+$(tail -n 20 "$out/stdout" "$out/stderr" 2>/dev/null)"
+}
 expect_output() { # <what> <text...>
     local what=$1 text
     shift

@@ -21,22 +21,31 @@ class OwnerNoticeTest : public testing::TestWithParam<Case> {};
 
 TEST_P(OwnerNoticeTest, SaysWhatHappenedAndWhereToReadMore)
 {
-    Notice notice;
-    ASSERT_TRUE(NoticeFor(GetParam().status, &notice));
-    const std::wstring title = notice.title.c_str();
-    const std::wstring text = notice.text.c_str();
-    EXPECT_EQ(L"Halvenor HD card not fixed", title);
-    EXPECT_NE(std::wstring::npos, text.find(GetParam().words)) << text;
-    EXPECT_NE(std::wstring::npos, text.find(L"halvenor-fix-setup.exe /status")) << text;
-    EXPECT_NE(std::wstring::npos, text.find(L"%LOCALAPPDATA%\\halvenor-fix")) << text;
-    // The tip is the title and what happened.
-    const std::wstring tip = notice.tip.c_str();
-    EXPECT_EQ(0u, tip.find(title + L"\n")) << tip;
-    EXPECT_NE(std::wstring::npos, tip.find(GetParam().words)) << tip;
-    // NOTIFYICONDATAW's szInfoTitle, szInfo and szTip, with their NULs.
-    EXPECT_LE(title.size(), 63u);
-    EXPECT_LE(text.size(), 255u);
-    EXPECT_LE(notice.tip.size(), 127u);
+    // Where to read more is the set-up's own: its /status and its log.
+    const struct {
+        Scope scope;
+        const wchar_t* more;
+    } scopes[] = {
+        {Scope::kThisUser, L"\nMore: halvenor-fix-setup.exe /status, or the log in %LOCALAPPDATA%\\halvenor-fix"},
+        {Scope::kAllUsers, L"\nMore: halvenor-fix-setup.exe /status /all-users, or the log in %ProgramData%\\halvenor-fix"},
+    };
+    for (const auto& scope : scopes) {
+        Notice notice;
+        ASSERT_TRUE(NoticeFor(GetParam().status, &notice, scope.scope));
+        const std::wstring title = notice.title.c_str();
+        const std::wstring text = notice.text.c_str();
+        EXPECT_EQ(L"Halvenor HD card not fixed", title);
+        EXPECT_NE(std::wstring::npos, text.find(GetParam().words)) << text;
+        EXPECT_NE(std::wstring::npos, text.find(scope.more)) << text;
+        // The tip is the title and what happened.
+        const std::wstring tip = notice.tip.c_str();
+        EXPECT_EQ(0u, tip.find(title + L"\n")) << tip;
+        EXPECT_NE(std::wstring::npos, tip.find(GetParam().words)) << tip;
+        // NOTIFYICONDATAW's szInfoTitle, szInfo and szTip, with their NULs.
+        EXPECT_LE(title.size(), 63u);
+        EXPECT_LE(text.size(), 255u);
+        EXPECT_LE(notice.tip.size(), 127u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

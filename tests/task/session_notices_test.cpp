@@ -132,9 +132,9 @@ struct Case {
     std::vector<const wchar_t*> notInRecord;
 };
 
-const StandInSession kAnn = {1, true, L"PC\\ann", false, 0, 0};
-const StandInSession kBobNotifyOff = {2, true, L"PC\\bob", true, 0, 0};
-const StandInSession kCarlAway = {3, false, L"PC\\carl", false, 0, 0};
+const StandInSession kAnn = {1, true, L"ann", false, 0, 0};
+const StandInSession kBobNotifyOff = {2, true, L"bob", true, 0, 0};
+const StandInSession kCarlAway = {3, false, L"carl", false, 0, 0};
 
 class SessionNoticesTest : public testing::TestWithParam<Case> {};
 
@@ -173,43 +173,43 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"NobodySignedIn", {}, 3, {}, {}, {L"Nobody was notified: nobody is signed in."}, {}},
         Case{"NobodySignedInAfterAGoodRun", {}, 0, {}, {}, {}, {L"Nobody"}},
-        Case{"OneActive", {kAnn}, 3, {1}, {1}, {L"Session 1 (PC\\ann): notified."}, {L"Nobody"}},
+        Case{"OneActive", {kAnn}, 3, {1}, {1}, {L"Session 1 (ann): notified."}, {L"Nobody"}},
         Case{"TwoOneWithNotificationsOff",
              {kAnn, kBobNotifyOff},
              1,
              {1, 2},
              {1},
-             {L"Session 1 (PC\\ann): notified.", L"Session 2 (PC\\bob): not notified: that user turned notifications off."},
+             {L"Session 1 (ann): notified.", L"Session 2 (bob): not notified: that user turned notifications off."},
              {}},
         Case{"Disconnected",
              {kCarlAway},
              3,
              {3},
              {3},
-             {L"Session 3 (PC\\carl, disconnected): notified."},
+             {L"Session 3 (carl, disconnected): notified."},
              {}},
         Case{"TokenCannotBeHad",
-             {{4, true, L"PC\\dee", false, ERROR_PRIVILEGE_NOT_HELD, 0}, kAnn},
+             {{4, true, L"dee", false, ERROR_PRIVILEGE_NOT_HELD, 0}, kAnn},
              3,
              {1},
              {1},
-             {L"Session 4 (PC\\dee): not notified: WTSQueryUserToken", L"Session 1 (PC\\ann): notified."},
+             {L"Session 4 (dee): not notified: WTSQueryUserToken", L"Session 1 (ann): notified."},
              {}},
         // Signed out after the sessions were listed: no token any more, or
         // the process ended with the session.
         Case{"SignsOutBeforeTheToken",
-             {{5, true, L"PC\\eve", false, ERROR_NO_TOKEN, 0}},
+             {{5, true, L"eve", false, ERROR_NO_TOKEN, 0}},
              3,
              {},
              {},
-             {L"Session 5 (PC\\eve): not notified: WTSQueryUserToken"},
+             {L"Session 5 (eve): not notified: WTSQueryUserToken"},
              {}},
         Case{"SignsOutWhileItStarts",
-             {{6, true, L"PC\\fay", false, 0, 0x40010004}},
+             {{6, true, L"fay", false, 0, 0x40010004}},
              3,
              {6},
              {},
-             {L"Session 6 (PC\\fay): not notified: the notice was ended before it answered."},
+             {L"Session 6 (fay): not notified: the notice was ended before it answered."},
              {}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

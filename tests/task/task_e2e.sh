@@ -53,6 +53,11 @@
 #   notice_setup      an update with a notice up ends it and puts it back
 #                     from the new program; removal waits for a run under
 #                     way, then ends its notice
+#   pc_notice         the PC's programs beside the user's own: the notice of
+#                     the PC's program, with the PC's GUID and words; one
+#                     notice in the session whichever run tells it; set-up's
+#                     file in the PC's log folder ends it; removal for all
+#                     users ends it first and leaves the user's own set-up
 #   notify_off        the owner's /notify off: nothing sent, the record and
 #                     /status say so, and a session's part of a run as the
 #                     system (/tell) answers so; /notify on: /tell puts the
@@ -78,6 +83,9 @@ set_fault() { wine reg add "$card_key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/nul
 # Whatever an earlier case left is removed first.
 clean_up() {
     run_setup "$download" /remove /quiet
+    if [ -d "$dir/wineprefix/drive_c/Program Files (x86)/halvenor-fix" ]; then
+        run_setup "$download" /remove /all-users /quiet
+    fi
     rm -rf "$folder_unix" "$log_folder_unix"
     wine reg delete 'HKCU\Software\halvenor-fix' /f >/dev/null 2>&1
     reset_card
@@ -728,6 +736,58 @@ notify_off)
     expect_status 0 "removal after /notify"
     expect_output "removal after /notify" "Removed your notification setting, HKEY_CURRENT_USER\Software\halvenor-fix."
     wine reg query 'HKCU\Software\halvenor-fix' >/dev/null 2>&1 && fail "removal left HKCU\Software\halvenor-fix"
+    ;;
+pc_notice)
+    # The PC's programs beside the user's own set-up. Wine runs nothing as
+    # the system, so the PC's program runs as the user here, as Try again
+    # now starts it where Task Scheduler cannot run the task: its notice has
+    # the PC's icon GUID and points to the PC's record; the user's own run
+    # then tells that same notice, never a second one.
+    set_up
+    run_setup "$download" /all-users /quiet
+    expect_status 0 "set-up for all users"
+    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
+    reset_card
+    set_fault FailRead 0xF575
+    start_tray
+    run_command_line "\"$pc_folder\\halvenor-fix-task.exe\"" "$pc_folder"
+    expect_status 3 "the PC's program, a failing read"
+    wait_calls 0 1 10 || fail "the PC's program put no notice up:
+$(tray_calls)"
+    [ "$(grep -vc '	id=1	guid=A91D9F26' "$tray_record")" = 0 ] ||
+        fail "a call of the PC's notice did not name the PC's icon GUID:
+$(tray_calls)"
+    grep '^0	' "$tray_record" | grep -qF \
+        'More: halvenor-fix-setup.exe /status /all-users, or the log in %ProgramData%\halvenor-fix' ||
+        fail "the PC's notice does not say where the PC's record is:
+$(tray_calls)"
+    run_task
+    expect_status 3 "the user's own run, a failing read"
+    [ "$(calls 0)" = 1 ] || fail "two notices in one session:
+$(tray_calls)"
+    # Set-up's word to the PC's notices in other sessions, which Wine does
+    # not have: the file it makes in the PC's log folder ends the notice.
+    pc_log_folder_unix=$(unix_path "$(windows_value '%ProgramData%')\\halvenor-fix")
+    touch "$pc_log_folder_unix/halvenor-fix.notices-end"
+    expect_notice_gone "the PC's notice told to end by set-up's file"
+    rm -f "$pc_log_folder_unix/halvenor-fix.notices-end"
+    # Removal for all users ends the PC's notice first, then removes the
+    # PC's programs, and says so; the user's own set-up stays.
+    run_command_line "\"$pc_folder\\halvenor-fix-task.exe\"" "$pc_folder"
+    wait_calls 0 2 10 || fail "the PC's program put no notice up again:
+$(tray_calls)"
+    run_setup "$download" /remove /all-users /quiet
+    expect_status 0 "removal for all users with the PC's notice up"
+    expect_output "removal for all users with the PC's notice up" \
+        "Took away the notice that halvenor-fix-task.exe showed."
+    wait_calls 2 2 10 || fail "removal for all users did not take the icon away:
+$(tray_calls)"
+    expect_none_running "removal for all users"
+    [ ! -e "$(unix_path "$pc_folder")" ] || fail "removal for all users left $(ls -A "$(unix_path "$pc_folder")")"
+    [ ! -e "$pc_log_folder_unix/halvenor-fix.notices-end" ] || fail "removal left the file that ends the notices"
+    stop_tray
+    run_setup "$download" /status
+    expect_status 0 "/status of the user's own set-up after removal for all users"
     ;;
 time_limit)
     set_up
