@@ -3,6 +3,7 @@
 #include "console.h"
 #include "elevation.h"
 #include "paths.h"
+#include "protected_folder.h"
 #include "standing_notice_link.h"
 #include "task_definition.h"
 
@@ -10,23 +11,22 @@
 
 namespace {
 
-// Waits for every process of <taskProgram> but this one to end, and ends
-// those still there at the deadline, as a notice that does not end when
-// told is ended. Other users' processes open to an administrator through
-// the debug privilege. Returns how many there were.
-int WaitForProcessesOf(const Text& taskProgram)
+// The processes of <taskProgram>, opened to be waited for and ended: at
+// most <capacity>. Other users' processes open to an administrator through
+// the debug privilege, which the token holds disabled.
+DWORD OpenProcessesOf(const Text& taskProgram, HANDLE* processes, DWORD capacity)
 {
     EnablePrivilege(SE_DEBUG_NAME);
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    int found = 0;
-    const ULONGLONG deadline = GetTickCount64() + 2 * kNoticeEndMostMilliseconds;
+    DWORD count = 0;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, kTaskProgramName) != 0) {
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && count < capacity;
+         more = Process32NextW(snapshot, &entry)) {
+        if (CompareStringOrdinal(entry.szExeFile, -1, kTaskProgramName, -1, TRUE) != CSTR_EQUAL) {
             continue;
         }
         const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
@@ -36,37 +36,56 @@ int WaitForProcessesOf(const Text& taskProgram)
         }
         wchar_t image[MAX_PATH * 2];
         DWORD size = ARRAYSIZE(image);
-        if (QueryFullProcessImageNameW(process, 0, image, &size) && lstrcmpiW(image, taskProgram.c_str()) == 0) {
-            ++found;
-            const ULONGLONG now = GetTickCount64();
-            if (WaitForSingleObject(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process, ERROR_TIMEOUT);
-                WaitForSingleObject(process, kNoticeEndMostMilliseconds);
-            }
+        if (QueryFullProcessImageNameW(process, 0, image, &size) &&
+            CompareStringOrdinal(image, -1, taskProgram.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            processes[count++] = process;
+        } else {
+            CloseHandle(process);
         }
-        CloseHandle(process);
     }
     CloseHandle(snapshot);
-    return found;
+    return count;
+}
+
+// Waits for <processes> to end, and ends those still there at the deadline,
+// as a notice that does not end when told is ended; closes their handles.
+void WaitForOrEnd(HANDLE* processes, DWORD count)
+{
+    const ULONGLONG deadline = GetTickCount64() + 2 * kNoticeEndMostMilliseconds;
+    for (DWORD i = 0; i < count; ++i) {
+        const ULONGLONG now = GetTickCount64();
+        if (WaitForSingleObject(processes[i], now < deadline ? static_cast<DWORD>(deadline - now) : 0) ==
+            WAIT_TIMEOUT) {
+            TerminateProcess(processes[i], ERROR_TIMEOUT);
+            WaitForSingleObject(processes[i], kNoticeEndMostMilliseconds);
+        }
+        CloseHandle(processes[i]);
+    }
 }
 
 }  // namespace
 
 // The file that tells the PC's notices to end goes when its handle closes,
-// however set-up ends, so that a notice put up later stays. Without the
-// PC's log folder there is no notice of the PC's to end.
+// however set-up ends, so that a notice put up later stays; a run as the
+// system deletes one that a set-up cut off by a power loss left.
 bool NoticeEnding::EndPcNotices(StepFailure* failure)
 {
+    // The notices are found first: told, they end at once.
+    HANDLE processes[64];
+    const DWORD count = OpenProcessesOf(taskProgram_, processes, ARRAYSIZE(processes));
     const Text endFile = JoinPath(pcLogFolder_, kPcNoticesEndName);
     const HANDLE file = CreateFileW(endFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const DWORD error = GetLastError();
+    WaitForOrEnd(processes, file != INVALID_HANDLE_VALUE ? count : 0);
     if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
-               failure->FailWin32(Text(L"telling the notices in every session to end: creating ").Append(endFile),
+        for (DWORD i = 0; i < count; ++i) {
+            CloseHandle(processes[i]);
+        }
+        return failure->FailWin32(Text(L"telling the notices in every session to end: creating ").Append(endFile),
                                   error);
     }
-    wasUp_ = WaitForProcessesOf(taskProgram_) > 0 || wasUp_;
+    wasUp_ = count > 0 || wasUp_;
     CloseHandle(file);
     return true;
 }
@@ -89,16 +108,29 @@ bool WaitForRunUnderWay(TakeLock take, StepFailure* failure)
 
 bool NoticeEnding::Apply(StepFailure* failure)
 {
+    // The PC's log folder takes part only as the folder a set-up made, held
+    // while this step works in it: never a link, never another user's
+    // (HoldPcFolder), since set-up writes in it with an administrator's
+    // rights. Any other is no set-up's, and no run or notice uses it; the
+    // log folder's own step deals with it.
+    HANDLE pcFolder = INVALID_HANDLE_VALUE;
+    StepFailure notTheSetUps;
+    const bool pc = !pcLogFolder_.empty() && HoldPcFolder(pcLogFolder_, &pcFolder, &notTheSetUps);
     const Text pcLock = JoinPath(pcLogFolder_, kPcRunLockName);
-    if (!WaitForRunUnderWay([this](DWORD milliseconds) { return !runLock_.made() || runLock_.Take(milliseconds); },
-                            failure) ||
-        (!pcLogFolder_.empty() &&
-         !WaitForRunUnderWay([&](DWORD milliseconds) { return pcRunLock_.Take(pcLock, milliseconds); }, failure))) {
-        return false;
+    bool done =
+        WaitForRunUnderWay([this](DWORD milliseconds) { return !runLock_.made() || runLock_.Take(milliseconds); },
+                           failure) &&
+        (!pc || WaitForRunUnderWay([&](DWORD milliseconds) { return pcRunLock_.Take(pcLock, milliseconds); },
+                                   failure));
+    if (done) {
+        // Left 0 when no notice answers.
+        NoticeStatus(&shown_);
+        done = TakeDownNotice(&wasUp_, failure) && (!pc || EndPcNotices(failure));
     }
-    // Left 0 when no notice answers.
-    NoticeStatus(&shown_);
-    return TakeDownNotice(&wasUp_, failure) && (pcLogFolder_.empty() || EndPcNotices(failure));
+    if (pcFolder != INVALID_HANDLE_VALUE) {
+        CloseHandle(pcFolder);
+    }
+    return done;
 }
 
 // Where this process may not start the notice, the task's next run puts it

@@ -202,6 +202,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
         return static_cast<int>(kTaskAnotherRunUnderWay);
     }
 
+    // The system's run holds the PC's lock, so no set-up is at work: a file
+    // telling the notices to end is one that a set-up cut off by a power
+    // loss left, and it would end every notice of the PC's from now on.
+    if (scope == Scope::kAllUsers) {
+        DeleteFileW(JoinPath(pcLogFolder, kPcNoticesEndName).c_str());
+    }
     ToolTries world(scope);
     Tries tries;
     RunTries(&world, &SystemClock(), kShippedPauses, &tries);

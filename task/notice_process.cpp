@@ -142,16 +142,19 @@ int StandingNotice::Loop()
     if (scope_ == Scope::kAllUsers && LocateLog(&folder, &log, &ignored, scope_)) {
         change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     }
-    const DWORD watched = change != INVALID_HANDLE_VALUE ? 1 : 0;
+    DWORD watched = change != INVALID_HANDLE_VALUE ? 1 : 0;
     const Text endFile = JoinPath(folder, kPcNoticesEndName);
     MSG message;
     for (;;) {
         if (watched != 0 && PathExists(endFile)) {
             End();
         }
-        if (MsgWaitForMultipleObjects(watched, &change, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 &&
-            watched != 0) {
-            FindNextChangeNotification(change);
+        const DWORD woke = MsgWaitForMultipleObjects(watched, &change, FALSE, INFINITE, QS_ALLINPUT);
+        // A watch that fails (its folder gone) is given up, never spun on.
+        if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && watched != 0 && !FindNextChangeNotification(change))) {
+            watched = 0;
+        }
+        if (woke == WAIT_OBJECT_0 && watched != 0) {
             continue;
         }
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -57,7 +57,9 @@
 #                     the PC's program, with the PC's GUID and words; one
 #                     notice in the session whichever run tells it; set-up's
 #                     file in the PC's log folder ends it; removal for all
-#                     users ends it first and leaves the user's own set-up
+#                     users ends it first and leaves the user's own set-up;
+#                     removal ends one on another desktop, which its window
+#                     message cannot reach, as in another session
 #   notify_off        the owner's /notify off: nothing sent, the record and
 #                     /status say so, and a session's part of a run as the
 #                     system (/tell) answers so; /notify on: /tell puts the
@@ -788,6 +790,23 @@ $(tray_calls)"
     stop_tray
     run_setup "$download" /status
     expect_status 0 "/status of the user's own set-up after removal for all users"
+
+    # A notice of the PC's where set-up's window message cannot reach it, as
+    # in another session: on a desktop of its own, whose windows set-up
+    # does not see. Removal ends it by its file, and waits for its process.
+    run_setup "$download" /all-users /quiet
+    expect_status 0 "set-up for all users again"
+    (cd "$build" && wine explorer /desktop=halvenor-other,640x480 run-command-line.exe \
+        "\"$pc_folder\\halvenor-fix-task.exe\"" "$pc_folder") </dev/null >"$out/other-desktop.out" 2>&1 &
+    for _ in $(seq 150); do [ -n "$(ours_running 'halvenor-fix-task\.exe /notice')" ] && break; sleep 0.1; done
+    [ -n "$(ours_running 'halvenor-fix-task\.exe /notice')" ] ||
+        fail "no notice of the PC's came up on the other desktop: $(cat "$out/other-desktop.out")"
+    run_setup "$download" /remove /all-users /quiet
+    expect_status 0 "removal for all users with a notice on another desktop"
+    expect_output "removal for all users with a notice on another desktop" \
+        "Took away the notice that halvenor-fix-task.exe showed."
+    expect_none_running "removal for all users with a notice on another desktop"
+    [ ! -e "$(unix_path "$pc_folder")" ] || fail "removal for all users left $(ls -A "$(unix_path "$pc_folder")")"
     ;;
 time_limit)
     set_up
