@@ -6,12 +6,18 @@
 
 namespace {
 
+// "+<seconds> s", whole seconds since the first try began. In 32 bits,
+// which hold 49 days of a run: no 64-bit division.
+Text& AppendAfter(Text* text, ULONGLONG milliseconds)
+{
+    const DWORD after = milliseconds > MAXDWORD ? MAXDWORD : static_cast<DWORD>(milliseconds);
+    return text->Append(L"+").AppendDecimal(after / 1000).Append(L" s");
+}
+
 void AppendTry(Text* text, int number, const Try& one)
 {
-    text->Append(L"  Try ").AppendDecimal(static_cast<unsigned long>(number)).Append(L", at +");
-    // In 32 bits, which hold 49 days of a run: no 64-bit division.
-    const DWORD after = one.startedAfter > MAXDWORD ? MAXDWORD : static_cast<DWORD>(one.startedAfter);
-    text->AppendDecimal(after / 1000).Append(L" s:\r\n");
+    text->Append(L"  Try ").AppendDecimal(static_cast<unsigned long>(number)).Append(L", at ");
+    AppendAfter(text, one.startedAfter).Append(L":\r\n");
     const CapturedRun& run = one.run;
     AppendEachLine(text, run.output, L"    ", L"\r\n");
     if (run.outputCut) {
@@ -25,6 +31,9 @@ void AppendTry(Text* text, int number, const Try& one)
     if (!run.started) {
         AppendEachLine(text, run.startFailure.Describe(), L"    ", L"\r\n");
     }
+    // When it ended: the pause before the next try is the time between.
+    text->Append(L"    Ended at ");
+    AppendAfter(text, one.endedAfter).Append(L".\r\n");
 }
 
 Text Header(const FILETIME& start)

@@ -9,7 +9,8 @@
 // the local date and time of <start> and the UTC offset then; each try,
 // marked with the seconds since the first began, with the tool's lines as
 // it printed them, its debugger output's lines marked "debugger output: ",
-// and what its exit status means; that the PC slept during the run, when it
+// what its exit status means, and when it ended, in seconds since the
+// first try began; that the PC slept during the run, when it
 // did; <notice>, what became of the owner's notice (empty when there was
 // none); then the task's status, the last try's.
 // UTF-8, CRLF line ends, and a blank line last. Within kMostRecordCharacters:

@@ -19,6 +19,7 @@ void TryUntilDone(TryWorld* world, Clock* clock, const TryPauses& pauses, Tries*
         Try& next = tries->each[tries->count++];
         next.startedAfter = clock->AwakeMilliseconds() - first;
         world->RunTool(&next.run);
+        next.endedAfter = clock->AwakeMilliseconds() - first;
         next.status = next.run.started ? next.run.exitStatus : kTaskCouldNotStartTool;
         if (slept()) {
             return;

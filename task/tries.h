@@ -45,6 +45,7 @@ inline constexpr int kMostTries = 12;
 // One try of a run.
 struct Try {
     ULONGLONG startedAfter = 0;  // milliseconds after the run's first try began
+    ULONGLONG endedAfter = 0;    // when it ended, likewise: the pause after it starts then
     CapturedRun run;
     DWORD status = 0;  // the tool's exit status, or kTaskCouldNotStartTool
 };

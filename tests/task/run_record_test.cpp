@@ -35,10 +35,11 @@ std::string Format(const Tries& tries, std::string* header, const Text& notice =
     return text.substr(end + 2);
 }
 
-Try& Add(Tries* tries, ULONGLONG startedAfter, DWORD status)
+Try& Add(Tries* tries, ULONGLONG startedAfter, DWORD status, ULONGLONG endedAfter = 0)
 {
     Try& one = tries->each[tries->count++];
     one.startedAfter = startedAfter;
+    one.endedAfter = endedAfter;
     one.run.started = status != kTaskCouldNotStartTool;
     one.run.exitStatus = status;
     one.status = status;
@@ -48,10 +49,10 @@ Try& Add(Tries* tries, ULONGLONG startedAfter, DWORD status)
 TEST(RunRecordTest, EachTryWithItsTraceThenTheLastStatus)
 {
     Tries tries;
-    Try& first = Add(&tries, 0, 1);
+    Try& first = Add(&tries, 0, 1, 999);
     first.run.output = L"Halvenor HD not found!\r\n";
     first.run.trace = L"TS_NXP_I2C_Check() : SAA716X_I2C_ACC_PROPERTY not supported !\n";
-    Try& second = Add(&tries, 11400, 3);
+    Try& second = Add(&tries, 11400, 3, 12000);
     second.run.output = L"TSSTATEM = 40\r\nTSSTATEM = 41\r\nI2C operation failed !\r\n";
     second.run.trace = L"NXP_I2CRead() : SAA716X_I2C_ACC_PROPERTY get failed !\nErreur de p\u00e9riph\u00e9rique d'E/S.\r\n";
     std::string header;
@@ -63,6 +64,7 @@ TEST(RunRecordTest, EachTryWithItsTraceThenTheLastStatus)
               "    Halvenor HD not found!\r\n"
               "    debugger output: TS_NXP_I2C_Check() : SAA716X_I2C_ACC_PROPERTY not supported !\r\n"
               "    " + Utf8(DescribeTaskStatus(1)) + "\r\n"
+              "    Ended at +0 s.\r\n"
               "  Try 2, at +11 s:\r\n"
               "    TSSTATEM = 40\r\n"
               "    TSSTATEM = 41\r\n"
@@ -70,6 +72,7 @@ TEST(RunRecordTest, EachTryWithItsTraceThenTheLastStatus)
               "    debugger output: NXP_I2CRead() : SAA716X_I2C_ACC_PROPERTY get failed !\r\n"
               "    debugger output: Erreur de p\xC3\xA9riph\xC3\xA9rique d'E/S.\r\n"
               "    " + Utf8(DescribeTaskStatus(3)) + "\r\n"
+              "    Ended at +12 s.\r\n"
               "  Result: 3 (0x00000003), the last try's, after 2 tries.\r\n"
               "\r\n",
               body);
@@ -84,7 +87,7 @@ TEST(RunRecordTest, ToolThatCouldNotStart)
     const std::string body = Format(tries, &header, L"You were notified: \"Halvenor HD card not fixed\".");
     EXPECT_EQ("  Try 1, at +0 s:\r\n    " + Utf8(DescribeTaskStatus(kTaskCouldNotStartTool)) + "\r\n    " +
                   Utf8(one.run.startFailure.Describe()) +
-                  "\r\n  You were notified: \"Halvenor HD card not fixed\".\r\n"
+                  "\r\n    Ended at +0 s.\r\n  You were notified: \"Halvenor HD card not fixed\".\r\n"
                   "  Result: 536870913 (0x20000001), the last try's, after 1 try.\r\n\r\n",
               body);
 }

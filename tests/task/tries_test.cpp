@@ -116,11 +116,14 @@ TEST_P(TriesTest, TriesAgainWhereAPersonWould)
     // slept leaves it to the run after the wake.
     EXPECT_EQ(slept ? std::vector<DWORD>{} : std::vector<DWORD>{c.status}, world.told);
     EXPECT_STREQ(slept ? L"" : L"told", tries.noticeLine.c_str());
-    // Each try knows when it began.
+    // Each try knows when it began and when it ended, the pause lying
+    // between the one's end and the next one's start.
     ULONGLONG at = 0;
     for (int i = 0; i < tries.count; ++i) {
         EXPECT_EQ(at, tries.each[i].startedAfter) << "try " << i + 1;
-        at += c.tryMilliseconds + (i < static_cast<int>(world.pauses.size()) ? world.pauses[i] : 0);
+        at += c.tryMilliseconds;
+        EXPECT_EQ(at, tries.each[i].endedAfter) << "try " << i + 1;
+        at += i < static_cast<int>(world.pauses.size()) ? world.pauses[i] : 0;
     }
     EXPECT_EQ(first + at, world.Now()) << "a pause after the last try";
 }
