@@ -12,6 +12,34 @@
 # 32-bit one. halvenor_wine_scripts(<dir> ARCH win32) makes a 32-bit prefix
 # instead, for what only 32-bit Windows shows.
 set(WINE_ARCH win64)
+# Wine's programs are found afresh at every configure, unless given by hand
+# (-D), which stays until it is unset (-U): a tree configured before Wine
+# was installed, or before the emulated PC ran its tests (which run these
+# same paths there, from Debian's wine), would otherwise keep what an older
+# configure found. HALVENOR_FOUND_<name> holds what configure found last.
+set(_given "")
+foreach(_name WINE_LOADER WINESERVER WINE_TARGET_LOADER)
+  if(NOT DEFINED CACHE{${_name}})
+    continue()
+  endif()
+  get_property(_type CACHE ${_name} PROPERTY TYPE)
+  if(DEFINED CACHE{HALVENOR_FOUND_${_name}})
+    set(_ours OFF)
+    if("$CACHE{${_name}}" STREQUAL "$CACHE{HALVENOR_FOUND_${_name}}")
+      set(_ours ON)
+    endif()
+  elseif(_type STREQUAL "UNINITIALIZED")
+    set(_ours OFF)
+  else()
+    # Found by a configure from before this rule.
+    set(_ours ON)
+  endif()
+  if(_ours)
+    unset(${_name} CACHE)
+  else()
+    list(APPEND _given ${_name})
+  endif()
+endforeach()
 find_program(WINE_LOADER NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE_LOADER NAMES wine64)
 find_program(WINESERVER NAMES wineserver PATHS /usr/lib/wine)
@@ -23,6 +51,13 @@ else()
   find_program(WINE_TARGET_LOADER NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH
     DOC "Wine's loader for programs of the target's width")
 endif()
+foreach(_name WINE_LOADER WINESERVER WINE_TARGET_LOADER)
+  if(_name IN_LIST _given)
+    set(HALVENOR_FOUND_${_name} "" CACHE INTERNAL "What configure found for ${_name}: nothing, it was given")
+  else()
+    set(HALVENOR_FOUND_${_name} "$CACHE{${_name}}" CACHE INTERNAL "What configure found for ${_name}")
+  endif()
+endforeach()
 
 # The loader is itself a program of the target's width: if it starts, this
 # machine runs the target's code. A kernel without 32-bit support refuses
@@ -119,8 +154,12 @@ function(halvenor_wine_scripts dir)
     configure_file(${HALVENOR_WINE_TEMPLATES}/${_script}.in ${dir}/${_script} @ONLY
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
+  # The factor the tests' own waits start from (tests/support/pace.sh).
+  file(CONFIGURE OUTPUT ${dir}/wine-factor CONTENT "${HALVENOR_WINE_TIMEOUT_FACTOR}\n")
 endfunction()
 set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+# What tells Wine's failures to start a program from the program's own.
+set(HALVENOR_WINE_START_SH ${PROJECT_SOURCE_DIR}/tests/support/wine_start.sh)
 
 # The build tree's own prefix, for the tests: made once at build time where
 # the tests run here, else by the emulated PC before its run.

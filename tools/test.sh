@@ -29,9 +29,9 @@ stop_wine() {
             "$scripts/wine-stop" >/dev/null 2>&1 || true
         fi
     done
-    # The set-up tests' prefix, and its display.
-    for scripts in build/x86/tests/setup build/x64/tests/setup; do
-        tests/setup/stop_prefix.sh "$scripts"
+    # The set-up tests' prefix and the task cases' lanes, and their displays.
+    for scripts in build/x86/tests/setup build/x64/tests/setup build/x86/tests/task/lane-* build/x64/tests/task/lane-*; do
+        [ ! -d "$scripts" ] || tests/setup/stop_prefix.sh "$scripts"
     done
 }
 trap stop_wine EXIT

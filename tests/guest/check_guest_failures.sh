@@ -2,8 +2,10 @@
 # The emulated PC's own failures are named as its own, in one line, with
 # exit status 3, and never as a failure of the programs: a guest that
 # cannot be made, one that does not start, one that cannot make its Wine
-# prefix, and one that cannot run a 32-bit Windows program. The last two
-# boot the real guest on a stand-in tree whose scripts fail as Wine would.
+# prefix, one that cannot run a 32-bit Windows program, and one that cannot
+# read the tree through its share of the project folder. The last three
+# boot the real guest on a stand-in tree whose scripts fail as Wine would,
+# or whose tests cannot be read.
 #
 #   check_guest_failures.sh <folder of the guest scripts> <scratch folder inside the project>
 set -u
@@ -31,10 +33,18 @@ expect_guest_failure() {
 stand_in_tree() {
     local tree=$scratch/$1 failing=$2
     mkdir -p "$tree"
+    mkdir -p "$tree/tests"
+    touch "$tree/tests/CTestTestfile.cmake"
     for script in wine-prefix wine-run; do
         printf '#!/bin/sh\nexit 0\n' >"$tree/$script"
     done
-    printf '#!/bin/sh\necho "wine: could not load kernel32.dll, status c0000135" >&2\nexit 1\n' >"$tree/$failing"
+    if [ "$failing" = share ]; then
+        # What the guest reads of the tree is not there.
+        rm "$tree/tests/CTestTestfile.cmake"
+        ln -s "$tree/tests/gone" "$tree/tests/CTestTestfile.cmake"
+    else
+        printf '#!/bin/sh\necho "wine: could not load kernel32.dll, status c0000135" >&2\nexit 1\n' >"$tree/$failing"
+    fi
     chmod +x "$tree"/wine-*
     echo "$tree"
 }
@@ -61,6 +71,8 @@ expect_guest_failure no_prefix "could not make its Wine prefix" \
     "$guest_tools/run-tests.sh" "$(stand_in_tree no-prefix wine-prefix)"
 expect_guest_failure no_32_bit "cannot run a 32-bit Windows program under Wine" \
     "$guest_tools/run-tests.sh" "$(stand_in_tree no-32-bit wine-run)"
+expect_guest_failure no_share "cannot read and write the build tree through its share" \
+    "$guest_tools/run-tests.sh" "$(stand_in_tree no-share share)"
 
 [ "$failures" -eq 0 ] && echo "PASS: the emulated PC's failures are its own"
 exit $((failures > 0))

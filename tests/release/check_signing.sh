@@ -30,6 +30,21 @@ tsa_pid=""
 trap '[ -z "$tsa_pid" ] || kill "$tsa_pid" 2>/dev/null; rm -rf "$secrets"' EXIT
 "$src/tests/release/throwaway_pki.sh" "$secrets" || { echo "FAIL: cannot make the throwaway identity"; exit 1; }
 
+# Runs <command> every tenth of a second until it succeeds, for up to 30 s:
+# what is waited for here comes in well under a second, however busy the
+# machine.
+wait_until() {
+    local deadline=$((SECONDS + 30))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+# The authority listens on <port> (the kernel's table of TCP sockets, state
+# 0A), or its socat has ended, having failed to.
+listening() { awk -v port="$(printf ':%04X' "$1")" '$2 ~ port "$" && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp; }
+listening_or_ended() { listening "$1" || ! kill -0 "$tsa_pid" 2>/dev/null; }
+
 # The throwaway time-stamping authority, on a free port of the loopback
 # address.
 export TSA_DIR=$secrets/tsa
@@ -38,10 +53,10 @@ for attempt in 1 2 3 4 5; do
     socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" "EXEC:$src/tests/release/tsa_reply.sh" \
         2>>"$TSA_DIR/socat.log" &
     tsa_pid=$!
-    sleep 0.3
-    if kill -0 "$tsa_pid" 2>/dev/null; then
+    if wait_until listening_or_ended "$port" && listening "$port"; then
         break
     fi
+    kill "$tsa_pid" 2>/dev/null
     tsa_pid=""
 done
 [ -n "$tsa_pid" ] || { echo "FAIL: cannot start the time-stamping authority: $(cat "$TSA_DIR/socat.log")"; exit 1; }
@@ -73,9 +88,11 @@ sign "$work/pkcs11.log" --pkcs11-module "$module" --cert "$secrets/signer.pem" \
     --out "$work/pkcs11.pem" "$unsigned"
 sign "$work/timestamped.log" --pkcs12 "$secrets/signer.p12" --pass-file "$secrets/pass" \
     --timestamp "http://127.0.0.1:$port/" --out "$work/timestamped.pem" "$unsigned"
-# The password typed on a terminal, as the maintainer does. What the
+# The password typed on a terminal, as the maintainer does, once the prompt
+# is there: typed before, the terminal would still echo it. What the
 # terminal shows stays with the secrets.
-(sleep 1; cat "$secrets/pass"; echo) | script -qec "'$src/tools/sign-release.sh' --pkcs12 '$secrets/signer.p12' \
+: >"$secrets/typed.log"
+(wait_until grep -q "Password of the key" "$secrets/typed.log"; cat "$secrets/pass"; echo) | script -qec "'$src/tools/sign-release.sh' --pkcs12 '$secrets/signer.p12' \
     --ca '$secrets/ca.pem' --out '$work/typed.pem' '$unsigned'" /dev/null >"$secrets/typed.log" 2>&1
 [ -s "$work/typed.pem" ] ||
     fail "signing with a typed password failed: $(grep -vF "$(cat "$secrets/pass")" "$secrets/typed.log")"

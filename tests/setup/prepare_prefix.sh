@@ -10,14 +10,14 @@
 set -u
 dir=$1 build=$2
 . "$(dirname "$0")/../support/wine_start.sh"
+. "$(dirname "$0")/../support/pace.sh"
 "$(dirname "$0")/stop_prefix.sh" "$dir"
-rm -rf "$dir/wineprefix"
+rm -rf "$dir/wineprefix" "$dir/pace"
 # Xvfb writes its display's number once it takes connections.
 rm -f "$dir/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
 echo $! >"$dir/xvfb.pid"
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-if [ ! -s "$dir/display" ]; then
+if ! wait_until 10 test -s "$dir/display"; then
     echo "Xvfb did not start, so the prefix has no display: the test machine failed, not set-up"
     cat "$dir/xvfb.log"
     exit 1
@@ -34,4 +34,5 @@ if ! (cd "$build" && wine_started "$dir/wine-run" regsvr32 /s halvenor-emu.dll);
     echo "regsvr32 halvenor-emu.dll failed in the fresh prefix"
     exit 1
 fi
+measure_pace "$dir/wine-run"
 echo "fresh prefix $dir/wineprefix: display $DISPLAY, Task Scheduler running, emulated card registered"

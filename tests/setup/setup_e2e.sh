@@ -35,6 +35,10 @@ dir=$1 build=$2 case=$3 sources=$4
 # spelling of its path: the Z: drive, which Wine maps to /. (Wine gives a
 # program started under its short 8.3 name its long name back, so that
 # spelling would show nothing here.)
+user_files_gone() {
+    [ ! -e "$programs_unix" ] && [ ! -e "$log_folder_unix" ] && [ -z "$(ls -A "$temp_folder" | grep halvenor)" ]
+}
+pc_files_gone() { [ ! -e "$pc_folder_unix" ] && [ ! -e "$pc_log_folder_unix" ]; }
 whole_cycle() { # <label> [<local application data>] [<removal>]
     local label=$1 removal=${3:-entry} before tasks_before
     locate "${2:-}"
@@ -112,11 +116,8 @@ EOF
     fi
     expect_output "$label: removal" "Removed the task \\$task_name." "Removed halvenor-fix from Settings > Apps." \
         "go as soon as this program has ended" "halvenor-fix is removed."
-    for _ in $(seq 50); do
-        [ -e "$programs_unix" ] || [ -e "$log_folder_unix" ] || [ -n "$(ls -A "$temp_folder" | grep halvenor)" ] ||
-            break
-        sleep 0.2
-    done
+    # The removal's copy finishes once this removal has ended.
+    wait_until 10 user_files_gone
     expect_state "$label: after removal" "$before"
 
     run_setup "$download" /remove
@@ -330,10 +331,7 @@ EOF
     expect_status 0 "the PC's UninstallString"
     expect_output "removal for all users" "Removed the task \\$pc_task." \
         "Removed halvenor-fix (all users) from Settings > Apps." "Each user's own set-up, where there is one, stays."
-    for _ in $(seq 50); do
-        [ -e "$pc_folder_unix" ] || [ -e "$pc_log_folder_unix" ] || break
-        sleep 0.2
-    done
+    wait_until 10 pc_files_gone
     [ "$(pc_state)" = "$before_pc" ] || fail "after removal for all users: $(pc_state)"
     [ "$(user_state)" = "$user_set_up" ] || fail "the PC's removal changed the user's own set-up: $(user_state)"
     cmp -s "$out/user-task.before" "$tasks/$task_name" || fail "removal for all users changed the user's own task"

@@ -17,6 +17,7 @@ export LC_ALL=C.UTF-8
 # The prefix's own display, which prepare_prefix.sh started.
 [ -s "$dir/display" ] && export DISPLAY=:$(tr -d '\n' <"$dir/display")
 . "$(dirname "${BASH_SOURCE[0]}")/wine_start.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/pace.sh"
 wine() { wine_started "$dir/wine-run" "$@"; }
 
 # What the tests ask Wine (a path, a value) is checked: Wine always has an

@@ -170,8 +170,7 @@ start_reader() { # [all]
     (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=${1:-} HALVENOR_TEST_FILE="$log" \
         HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/reader" 2>&1 &
     reader=$!
-    for _ in $(seq 100); do grep -q held "$out/reader" && break; sleep 0.1; done
-    grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
+    wait_until 10 grep -q held "$out/reader" || fail "the test's reader did not open the log: $(cat "$out/reader")"
 }
 expect_nothing_beside_log() {
     local strays
@@ -190,8 +189,8 @@ start_tray() {
     (cd "$build/tests" && wine tray-stand-in.exe "Z:${tray_record//\//\\}" "Z:${tray_stop//\//\\}" \
         "Z:${tray_commands//\//\\}") </dev/null >"$out/tray.out" 2>&1 &
     tray=$!
-    for _ in $(seq 100); do grep -q ready "$out/tray.out" && return; sleep 0.1; done
-    fail "the stand-in notification area did not start, so nothing can be shown: $(cat "$out/tray.out")"
+    wait_until 10 grep -q ready "$out/tray.out" ||
+        fail "the stand-in notification area did not start, so nothing can be shown: $(cat "$out/tray.out")"
 }
 stop_tray() { touch "$tray_stop"; wait "$tray"; }
 # Has the stand-in act as Explorer would (see tray_stand_in.cpp) and leaves
@@ -200,20 +199,15 @@ tray_do() { # <command>
     local before
     before=$(grep -c '^done ' "$out/tray.out")
     printf '%s\n' "$1" >"$tray_commands.new" && mv "$tray_commands.new" "$tray_commands"
-    for _ in $(seq 300); do
-        [ "$(grep -c '^done ' "$out/tray.out")" -gt "$before" ] && break
-        sleep 0.1
-    done
+    wait_until 30 more_done "$before"
     done=$(grep '^done ' "$out/tray.out" | tail -n 1 | tr -d '\r' | sed 's/^done [^:]*: //')
 }
+more_done() { [ "$(grep -c '^done ' "$out/tray.out")" -gt "$1" ]; }
 # Waits up to <seconds> for the record to hold <count> calls of NIM_ message <nim>.
 wait_calls() { # <nim> <count> <seconds>
-    for _ in $(seq $(($3 * 10))); do
-        [ "$(calls "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_until "$3" has_calls "$1" "$2"
 }
+has_calls() { [ "$(calls "$1")" -ge "$2" ]; }
 calls() { grep -c "^$1	" "$tray_record"; }
 # Calls of NIM_ message <nim> that show the balloon: NIF_INFO (0x10) set.
 balloons() {
@@ -223,6 +217,7 @@ balloons() {
     done
     echo "$count"
 }
+has_balloons() { [ "$(balloons "$1")" -ge "$2" ]; }
 # The calls the stand-in answered as done: those whose line ends in no note
 # of a refusal.
 accepted_calls() { grep -v '	\(refused\|held\|not there\|timed out\|full\)$' "$tray_record"; }
@@ -252,6 +247,8 @@ $(tray_calls)"
     # The check that nothing of ours is left running sees this one.
     [ -n "$(ours_running)" ] || fail "$1: no halvenor-fix-task.exe process of this prefix is seen while the notice is up"
 }
+notice_ended() { tray_do alive; [ "$done" = ended ]; }
+one_starter_ended() { ! kill -0 "${starters[0]}" 2>/dev/null || ! kill -0 "${starters[1]}" 2>/dev/null; }
 expect_notice_line() { # <what>
     expect_record "$1" "  A notice was put in the notification area, with its balloon. It stays there until a run fixes the card, you dismiss it, or you sign out."
 }
@@ -271,8 +268,8 @@ processes of this prefix's halvenor-fix-task.exe: $(ours_running)"
 # 10 s, and no second one within 3 s after; it is ended.
 expect_log_opened() { # <what> <pattern>
     local opened
-    for _ in $(seq 100); do [ -n "$(ours_running "$2")" ] && break; sleep 0.1; done
-    sleep 3
+    wait_until 10 is_running "$2"
+    sleep "$(scaled 3)"
     opened=$(ours_running "$2")
     [ -n "$opened" ] || fail "$1 did not open the log ($2)"
     [ "$(wc -w <<<"$opened")" = 1 ] || fail "$1 opened the log $(wc -w <<<"$opened") times"
@@ -283,13 +280,14 @@ expect_log_opened() { # <what> <pattern>
 ours_running() { # [<pattern>]
     local pid
     for pid in $(pgrep -f "${1:-halvenor-fix-task\.exe}"); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$dir/wineprefix" && echo "$pid"
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$dir/wineprefix" && echo "$pid"
     done
 }
+is_running() { [ -n "$(ours_running "$@")" ]; }
+none_running() { ! is_running "$@"; }
 expect_none_running() { # <what>
-    local left
-    for _ in $(seq 50); do left=$(ours_running); [ -z "$left" ] && return; sleep 0.1; done
-    fail "$1: halvenor-fix-task.exe still runs: $(ps -o pid=,args= -p $left)"
+    wait_until 5 none_running && return
+    fail "$1: halvenor-fix-task.exe still runs: $(ps -o pid=,args= -p $(ours_running))"
 }
 # The task's action, or <command line>, started in the background as the
 # Task Scheduler starts it, its output in <file>; its shell's pid is $!.
@@ -298,6 +296,35 @@ start_task_run() { # <file> [<command line>]
 }
 # The whole run's time, in seconds, of the last run_task.
 timed_run_task() { local began=$SECONDS; run_task; took=$((SECONDS - began)); }
+# The run kept to its bound: task/run_bound.h's 270 s (which README.txt
+# states, TriesTest.TheTextsStateTheBound checks), and what starting and
+# ending Wine's processes adds on this machine.
+run_bound_seconds=270
+expect_within_bound() { # <what>
+    [ "$took" -le $((run_bound_seconds + $(scaled 10))) ] ||
+        fail "$1: the run took $took s, past its bound of $run_bound_seconds s and $(scaled 10) s for Wine"
+}
+
+# The record's own times, in whole seconds since the first try began: each
+# try's start ("Try 2, at +5 s:") and end ("Ended at +6 s.").
+try_starts() { last_record | sed -n 's/^  Try [0-9]*, at +\([0-9]*\) s:$/\1/p'; }
+try_ends() { last_record | sed -n 's/^    Ended at +\([0-9]*\) s\.$/\1/p'; }
+# Each pause of the last record, from one try's end to the next one's start,
+# lasted <seconds> of the program's own time: at least that, and at most one
+# second more for the seconds each time is cut to and one for the program's
+# own steps between. How fast the machine is does not come into it.
+expect_pauses() { # <what> <seconds>
+    local starts ends i
+    mapfile -t starts < <(try_starts)
+    mapfile -t ends < <(try_ends)
+    [ "${#ends[@]}" = "${#starts[@]}" ] || fail "$1: ${#starts[@]} tries and ${#ends[@]} ends in the record:
+$(last_record)"
+    for ((i = 1; i < ${#starts[@]}; i++)); do
+        [ $((starts[i] - ends[i - 1])) -ge "$2" ] && [ $((starts[i] - ends[i - 1])) -le $(($2 + 2)) ] ||
+            fail "$1: try $((i + 1)) began at +${starts[i]} s, after try $i ended at +${ends[i - 1]} s: not a pause of $2 s.
+$(last_record)"
+    done
+}
 
 OK_LINES=("  Try 1, at +0 s:" "    TSSTATEM = 40" "    TSSTATEM = 41" "    TSSYNC = 0A" "    TSSYNC = 1A"
           "    halvenor-fix.exe ended with exit status 0: both bits are set. The card is fixed."
@@ -342,13 +369,19 @@ never_found)
     stop_tray
     [ "$(record_count)" = 1 ] || fail "a run left $(record_count) records, expected 1"
     tries=$(try_count)
-    [ "$took" -ge 60 ] && [ "$took" -lt 240 ] || fail "a card never found: the run took $took s, expected 60 to 240, its notice included"
-    [ "$tries" -ge 5 ] && [ "$tries" -le 8 ] || fail "a card never found: $tries tries, expected a try every ten seconds or so for a minute"
     [ "$(last_record | grep -c '^    Halvenor HD not found!$')" = "$tries" ] || fail "a try without its 'not found'"
     [ "$(last_record | grep -c '^    debugger output: TS_NXP_I2C_Check() : SAA716X_I2C_ACC_PROPERTY not supported !$')" = "$tries" ] ||
         fail "a try without its trace"
-    last_at=$(last_record | sed -n 's/^  Try [0-9]*, at +\([0-9]*\) s:$/\1/p' | tail -n 1)
-    [ "$last_at" -ge 50 ] || fail "the last try began at +$last_at s: it gave up before a minute had passed"
+    # A try every ten seconds, each after its pause, for a minute: every try
+    # but the last ended within the minute, and the last at its end or
+    # after, as the record's own times say. On a slow PC a try takes longer
+    # and a minute holds fewer.
+    expect_pauses "a card never found" 10
+    ends=$(try_ends | tr '\n' ' ')
+    last_end=$(try_ends | tail -n 1)
+    [ "$tries" -ge 2 ] && [ "$last_end" -ge 60 ] && [ -z "$(try_ends | head -n -1 | awk '$1 >= 60')" ] ||
+        fail "a card never found: $tries tries ended at +$ends s, expected them to go on until one ended a minute in"
+    expect_within_bound "a card never found"
     expect_record "a card never found" "  Result: 1 (0x00000001), the last try's, after $tries tries."
     last_record | grep -q "^    halvenor-fix.exe ended with exit status 1: it did not reach the card's I2C access" ||
         fail "the record does not put status 1 into words"
@@ -358,14 +391,17 @@ comes_back)
     set_up
     reset_card
     set_fault FailProbe 1
-    # The driver comes back while the program waits between tries.
-    (sleep 15 && wine reg delete "$card_key" /v FailProbe /f >/dev/null 2>&1) &
-    timed_run_task
+    # The driver comes back while the program waits between tries: once the
+    # first try's tool has come and gone.
+    (wait_until 60 is_running 'halvenor-fix\.exe' && wait_until 60 none_running 'halvenor-fix\.exe' &&
+        wine reg delete "$card_key" /v FailProbe /f >/dev/null 2>&1) &
+    run_task
     wait
     expect_status 0 "a card that comes back"
     expect_card_fixed "a card that comes back"
     tries=$(try_count)
-    [ "$tries" -ge 2 ] && [ "$took" -lt 60 ] || fail "a card that comes back: $tries tries in $took s"
+    [ "$tries" -ge 2 ] && [ "$(try_starts | tail -n 1)" -lt 60 ] ||
+        fail "a card that comes back: $tries tries, the last at +$(try_starts | tail -n 1) s"
     expect_record "a card that comes back" "    Halvenor HD not found!" "    TSSYNC = 1A" \
         "  Result: 0 (0x00000000), the last try's, after $tries tries."
     expect_whole_records "a card that comes back"
@@ -375,13 +411,10 @@ failing_read)
     reset_card
     set_fault FailRead 0xF575
     # Windows in French: the system's text is French, in the ANSI code page.
-    LC_ALL=fr_FR.UTF-8 timed_run_task
+    LC_ALL=fr_FR.UTF-8 run_task
     expect_status 3 "a failing read"
-    # The second try follows the first one's end after the 5 s pause: at
-    # +5 s where the first try takes under a second, later on a slow PC.
-    grep -qx '  Try 2, at +[5-9] s:' <<<"$(last_record)" ||
-        fail "a failing read: no second try 5 to 9 s after the first. The last record is:
-$(last_record)"
+    # The second try follows the first one's end after the 5 s pause.
+    expect_pauses "a failing read" 5
     expect_record "a failing read" "  Try 1, at +0 s:" "    TSSTATEM = 40" "    TSSTATEM = 41" \
         "    I2C operation failed !" \
         "    debugger output: NXP_I2CRead() : SAA716X_I2C_ACC_PROPERTY get failed !" \
@@ -389,7 +422,6 @@ $(last_record)"
         "    halvenor-fix.exe ended with exit status 3: a register read or write failed. Run it again; README.txt says more." \
         "  Result: 3 (0x00000003), the last try's, after 2 tries."
     [ "$(last_record | grep -c '^    I2C operation failed !$')" = 2 ] || fail "a failing read was not tried exactly once more"
-    [ "$took" -lt 60 ] || fail "a failing read and one more try took $took s"
     # No notification area: the status stays the tool's, and the record says
     # the notice waits for one.
     expect_record "a failing read, no notification area" \
@@ -403,13 +435,13 @@ notice_stays)
     start_tray
     # In a job that lets its programs leave it, as Task Scheduler may run
     # the task: the notice leaves it, and the record says so.
-    HALVENOR_JOB=breakaway timed_run_task
+    HALVENOR_JOB=breakaway run_task
     expect_status 3 "a failing read, told"
     expect_notice_up "a failing read" "A register read or write failed, twice."
     expect_notice_line "a failing read"
     expect_record "a run in a job" \
         "  This run was in a job that lets its programs leave it, and the notice's process was started outside it."
-    [ "$took" -lt 60 ] || fail "a failing read and its notice took $took s"
+    expect_record "a failing read, told" "  Result: 3 (0x00000003), the last try's, after 2 tries."
     expect_whole_records "a failing read, told"
     # A second failure, another outcome: the same notice, its newer outcome
     # in its tip and balloon.
@@ -424,9 +456,9 @@ $(tray_calls)"
     # The owner comes back: the balloon again, once, however often the
     # session is unlocked within minutes.
     tray_do unlock
-    sleep 1
+    wait_until 10 has_balloons 1 2
     tray_do unlock
-    sleep 1
+    sleep "$(scaled 1)"
     [ "$(balloons 1)" = 2 ] || fail "an unlock showed the balloon $(($(balloons 1) - 1)) times, expected once:
 $(tray_calls)"
     # Explorer made anew: the icon comes back.
@@ -464,7 +496,7 @@ notice_late_taskbar)
     # waits for one.
     timed_run_task
     expect_status 3 "a failing read before the taskbar"
-    [ "$took" -lt 60 ] || fail "a failing read without a taskbar took $took s"
+    expect_within_bound "a failing read without a taskbar"
     expect_record "a failing read before the taskbar" \
         "  A notice waits for the notification area, which has not taken it yet, and shows there as soon as it does."
     # The taskbar comes, without a broadcast: the notice finds it.
@@ -503,9 +535,7 @@ $(tray_calls)"
     # Sign-out: the notice lets it go on at once, and ends.
     tray_do sign-out
     [ "$done" = "may end" ] || fail "at sign-out the notice answered: $done"
-    tray_do alive
-    for _ in $(seq 50); do [ "$done" = ended ] && break; sleep 0.1; tray_do alive; done
-    [ "$done" = ended ] || fail "the notice did not end at sign-out"
+    wait_until 5 notice_ended || fail "the notice did not end at sign-out"
     expect_none_running "sign-out"
     stop_tray
     ;;
@@ -567,18 +597,19 @@ notice_busy_taskbar)
     # Two notices started at the same moment, and never told an outcome:
     # one stays, and it ends on its own.
     start_tray
-    starters=
+    starters=()
     for _ in 1 2; do
         start_task_run /dev/null "\"$folder\\halvenor-fix-task.exe\" /notice"
-        starters="$starters $!"
+        starters+=($!)
     done
-    sleep 5
-    # The notice's own process, not the one that started it.
+    # The one that finds the other starting ends at once; the notice's own
+    # process, not the one that started it, stays.
+    wait_until 20 one_starter_ended || fail "neither of two notices started at once ended"
     notices=$(ours_running '^[^ ]*halvenor-fix-task\.exe /notice')
     [ "$(wc -w <<<"$notices")" = 1 ] || fail "two notices started at once: $(wc -w <<<"$notices") run"
-    for _ in $(seq 50); do [ -z "$(ours_running)" ] && break; sleep 1; done
-    [ -z "$(ours_running)" ] || fail "a notice never told an outcome still runs after 55 s"
-    wait $starters
+    # A notice never told ends after 30 s.
+    wait_until 50 none_running || fail "a notice never told an outcome still runs after $(scaled 50) s"
+    wait "${starters[@]}"
     [ ! -s "$tray_record" ] || fail "a notice never told an outcome showed something:
 $(tray_calls)"
     stop_tray
@@ -684,7 +715,7 @@ $(tray_calls)"
     set_fault FailProbe 1
     start_task_run "$out/under-way"
     under_way=$!
-    for _ in $(seq 100); do [ -n "$(ours_running 'halvenor-fix\.exe')" ] && break; sleep 0.1; done
+    wait_until 10 is_running 'halvenor-fix\.exe'
     run_setup "$download" /remove /quiet
     expect_status 0 "removal with a run under way and a notice up"
     expect_output "removal with a run under way" \
@@ -798,8 +829,7 @@ $(tray_calls)"
     expect_status 0 "set-up for all users again"
     (cd "$build" && wine explorer /desktop=halvenor-other,640x480 run-command-line.exe \
         "\"$pc_folder\\halvenor-fix-task.exe\"" "$pc_folder") </dev/null >"$out/other-desktop.out" 2>&1 &
-    for _ in $(seq 150); do [ -n "$(ours_running 'halvenor-fix-task\.exe /notice')" ] && break; sleep 0.1; done
-    [ -n "$(ours_running 'halvenor-fix-task\.exe /notice')" ] ||
+    wait_until 15 is_running 'halvenor-fix-task\.exe /notice' ||
         fail "no notice of the PC's came up on the other desktop: $(cat "$out/other-desktop.out")"
     run_setup "$download" /remove /all-users /quiet
     expect_status 0 "removal for all users with a notice on another desktop"
@@ -814,7 +844,14 @@ time_limit)
     cp "$build/tests/task-test-program.exe" "$folder_unix/halvenor-fix.exe"
     HALVENOR_TEST_PROGRAM=stall timed_run_task
     expect_status 536870914 "a tool that never ends"
-    [ "$took" -ge 60 ] && [ "$took" -lt 100 ] || fail "a tool that never ends was ended after $took s, expected 60"
+    # The limit is the behaviour: by the program's own time, the try ended
+    # at 60 s, or within the 10 s it gives the tool to end and the time its
+    # start took; by the machine's, no sooner, and not much later.
+    ended=$(try_ends)
+    [ "$ended" -ge 60 ] && [ "$ended" -le $((70 + $(scaled 2))) ] ||
+        fail "a tool that never ends: its try ended at +$ended s, expected the 60 s limit"
+    [ "$took" -ge 60 ] && [ "$took" -lt $((60 + $(scaled 40))) ] ||
+        fail "a tool that never ends was ended after $took s, expected 60"
     expect_record "a tool that never ends" "    stalling" "    debugger output: stalling" \
         "  Result: 536870914 (0x20000002), the last try's, after 1 try."
     last_record | grep -q "^    halvenor-fix.exe had not ended after 60 seconds, and halvenor-fix-task.exe ended it" ||
@@ -833,8 +870,7 @@ killed_writing)
     setsid bash -c 'cd "$1" && exec "$2/wine-run" run-command-line.exe "$3" "$4"' run \
         "$build" "$dir" "$command" "$working" </dev/null >"$out/killed" 2>&1 &
     killed=$!
-    for _ in $(seq 400); do [ -e "$log_unix.waiting" ] && break; sleep 0.05; done
-    [ -e "$log_unix.waiting" ] || fail "the run did not come to put its new log beside the log"
+    wait_until 20 test -e "$log_unix.waiting" || fail "the run did not come to put its new log beside the log"
     group=$(ps -o pgid= -p "$killed" | tr -d ' ')
     victim=$(pgrep -g "$group" -f 'halvenor-fix-task\.exe')
     [ -n "$victim" ] || fail "the run's halvenor-fix-task.exe was gone before it could be killed"
@@ -917,11 +953,7 @@ two_at_once)
     (cd "$build/tests" && HALVENOR_TEST_PROGRAM=hold HALVENOR_TEST_FILE="$log" wine task-test-program.exe) \
         </dev/null >"$out/holder" 2>&1 &
     holder=$!
-    for _ in $(seq 100); do
-        grep -q held "$out/holder" && break
-        sleep 0.1
-    done
-    grep -q held "$out/holder" || fail "the test's writer did not get the log: $(cat "$out/holder")"
+    wait_until 10 grep -q held "$out/holder" || fail "the test's writer did not get the log: $(cat "$out/holder")"
     for run in 1 2 3 4; do
         start_task_run "$out/run.$run"
     done

@@ -12,9 +12,11 @@
 # The guest is made once per machine, in a folder of its own outside the
 # source and build trees (HALVENOR_GUEST_CACHE, /var/cache/halvenor-fix by
 # default), named by a digest of what goes into it: this script and the
-# guest's init. A change to either makes a new guest; an older one is
-# removed. Needs root. What Debian's tools said is kept in a log beside it;
-# a failure is one line on stderr, naming that log, and exit status 3.
+# guest's init. A change to either makes a new guest; the cache keeps one,
+# and an older one is removed once a new one is made. One maker at a time
+# works in the cache, however many trees ask. Needs root. What Debian's
+# tools said is kept in a log beside it; a failure is one line on stderr,
+# naming that log, and exit status 3.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${HALVENOR_GUEST_CACHE:-/var/cache/halvenor-fix}
@@ -35,14 +37,30 @@ failed() {
     echo "The emulated PC could not be made ($1; see $log): the x86 tree's Wine tests did not run (a failure of the emulated PC, not of the programs)" >&2
     exit 3
 }
-mkdir -p "$cache" 2>/dev/null && : 2>/dev/null >>"$log" || failed "cannot write to $cache"
-# One maker at a time; a second waits and then finds the guest made.
-exec 9>>"$log"
+mkdir -p "$cache" 2>/dev/null && : 2>/dev/null >>"$cache/lock" || failed "cannot write to $cache"
+# One maker at a time in the whole cache, whichever guest it makes: a
+# second waits, then finds the guest made, or makes its own once the first
+# has finished with the cache.
+exec 9>>"$cache/lock"
 flock 9
 if [ -f "$guest/complete" ]; then
     echo "$guest"
     exit 0
 fi
+: >>"$log" || failed "cannot write to $cache"
+
+# What a maker mounted below <folder>, deepest first: a maker that was
+# killed leaves its chroot's /proc mounted, which a plain rm -rf would
+# descend into.
+unmount_below() { # <folder>
+    awk -v top="$1/" 'index($2 "/", top) == 1 { print $2 }' /proc/mounts | sort -r |
+        while read -r point; do umount "$point" 2>/dev/null || umount -l "$point"; done
+}
+# Removes <folder>, never crossing into another file system.
+remove() { # <folder>
+    unmount_below "$1"
+    rm -rf --one-file-system "$1"
+}
 
 # Debian's archive and its security archive as this machine's apt sources
 # name them, in one-line or deb822 form.
@@ -70,7 +88,9 @@ security=$(sources | awk '$2 == "bookworm-security" { print $1; exit }')
 [ -n "$archive" ] || failed "this machine's apt sources name no Debian 12 (bookworm) archive"
 
 echo "Making the emulated PC for the 32-bit tests (once per machine, a few minutes): $guest" >&2
-rm -rf "$work"
+# Whatever is mounted in the chroot goes with this maker, however it ends.
+trap 'unmount_below "$work"' EXIT
+remove "$work"
 mkdir -p "$root" || failed "cannot create $root"
 {
     echo "archive $archive, security archive ${security:-none}"
@@ -91,7 +111,6 @@ mkdir -p "$root/etc/initramfs-tools" &&
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 mount -t proc proc "$root/proc" || failed "cannot mount /proc in the guest's file system"
-trap 'umount "$root/proc" 2>/dev/null || true' EXIT
 {
     in_root dpkg --add-architecture i386 &&
         in_root apt-get update -qq &&
@@ -99,8 +118,7 @@ trap 'umount "$root/proc" 2>/dev/null || true' EXIT
             -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${packages[@]}" &&
         in_root apt-get clean
 } >>"$log" 2>&1 || failed "apt in the guest's file system failed"
-umount "$root/proc"
-trap - EXIT
+unmount_below "$root"
 
 kernel=$(ls "$root"/boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 initrd=$(ls "$root"/boot/initrd.img-* 2>/dev/null | sort -V | tail -n 1)
@@ -111,13 +129,13 @@ cp "$kernel" "$work/vmlinuz" && cp "$initrd" "$work/initrd.img" || failed "canno
 size_mib=$(($(du -sm "$root" | cut -f1) + 1024))
 mkfs.ext4 -q -F -L halvenor-guest -d "$root" "$work/disk.img" "${size_mib}M" >>"$log" 2>&1 ||
     failed "mkfs.ext4 -d could not write the disk image"
-rm -rf "$root"
+remove "$root"
 
 # Older guests go, with their logs and what an interrupted maker left;
 # this one takes their place.
 for old in "$cache"/guest-* "$cache"/make-*.log "$cache"/making-*; do
-    [ -e "$old" ] && [ "$old" != "$guest" ] && [ "$old" != "$log" ] && [ "$old" != "$work" ] && rm -rf "$old"
+    [ -e "$old" ] && [ "$old" != "$guest" ] && [ "$old" != "$log" ] && [ "$old" != "$work" ] && remove "$old"
 done
-rm -rf "$guest"
+remove "$guest"
 mv "$work" "$guest" && touch "$guest/complete" || failed "cannot put the guest in $guest"
 echo "$guest"

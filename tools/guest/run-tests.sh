@@ -17,8 +17,10 @@
 # -R <name> for one test.
 #
 # Exits with CTest's status, or 3 with one line saying what failed where the
-# emulated PC could not be made, did not start, could not make its prefix or
-# run a 32-bit program: a failure of the emulated PC, never of the programs.
+# emulated PC could not be made, had too little memory, did not start,
+# could not make its prefix or run a 32-bit program, or could not read and
+# write the tree through its share of the project folder, before or after
+# the tests: a failure of the emulated PC, never of the programs.
 # HALVENOR_GUEST_MINUTES bounds the run (60); the guest, started here, is
 # ended by its own process id if it outlives that.
 set -uo pipefail
@@ -26,8 +28,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
 minutes=${HALVENOR_GUEST_MINUTES:-60}
 
-guest_failed() {
-    echo "The emulated PC $1: the x86 tree's Wine tests did not run (a failure of the emulated PC, not of the programs)" >&2
+guest_failed() { # <what happened> [<what became of the tests>]
+    local tests="the x86 tree's Wine tests did not run"
+    echo "The emulated PC $1: ${2:-$tests} (a failure of the emulated PC, not of the programs)" >&2
     exit 3
 }
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
@@ -52,6 +55,18 @@ esac
 "$project/tools/install-deps.sh" guest >&2 || guest_failed "could not be made: tools/install-deps.sh guest failed"
 guest=$("$here/make-guest.sh") || exit 3
 
+# The guest's memory: what this machine can spare, leaving it 1 GiB, and
+# never more than 6 GiB, which the whole suite has never come near (QEMU
+# takes pages only as the guest uses them); below 2 GiB Wine's tests would
+# not fit beside the guest's /tmp, which is in its memory.
+available_mib=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+memory_mib=$((available_mib - 1024))
+[ "$memory_mib" -le 6144 ] || memory_mib=6144
+[ "$memory_mib" -ge 2048 ] ||
+    guest_failed "needs 2 GiB of memory, and this machine has ${available_mib:-no} MiB available"
+# The tests CTest runs at once there.
+jobs=2
+
 # The job the guest runs, and its status, in the tree.
 jobdir=$tree/guest
 job=$jobdir/job.sh
@@ -63,21 +78,35 @@ cat >"$job" <<EOF
 #!/bin/bash
 # Written by tools/guest/run-tests.sh: what the emulated PC runs. The
 # tree's prefix is made here once, as the build makes it where the
-# machine runs 32-bit code.
+# machine runs 32-bit code. What fails here before or around the tests
+# (the prefix, the probe, the share of the project folder) is the
+# emulated PC's failure, told in \$tree/guest/failure with status 100.
 tree=$(printf '%q' "$tree")
 touch "\$tree/guest/started"
-echo "emulated PC: Linux \$(uname -r), \$(nproc) processors, \$(wine --version 2>/dev/null)"
+guest_failure() { echo "\$1" >"\$tree/guest/failure"; exit 100; }
+# The project folder comes over 9p: a tree that cannot be read or written
+# through it is the share's failure, not the tests'.
+share_works() {
+    local probe="\$tree/guest/share-probe"
+    [ -r "\$tree/tests/CTestTestfile.cmake" ] && echo "\$\$" >"\$probe" && [ "\$(cat "\$probe")" = "\$\$" ] &&
+        rm -f "\$probe"
+}
+echo "emulated PC: Linux \$(uname -r), \$(nproc) processors, \$(free -m | awk '/^Mem:/ { print \$2 }') MiB, \$(wine --version 2>/dev/null)"
+share_works || guest_failure "cannot read and write the build tree through its share of the project folder"
 if ! "\$tree/wine-prefix" >"\$tree/guest/wine-prefix.log" 2>&1; then
     cat "\$tree/guest/wine-prefix.log"
-    echo "could not make its Wine prefix"  >"\$tree/guest/failure"
-    exit 100
+    guest_failure "could not make its Wine prefix"
 fi
 # A 32-bit Windows program, before any test: a kernel or CPU model that runs
 # simple 32-bit programs may still kill Wine's as they run Windows code.
-if ! "\$tree/wine-run" 'C:\\windows\\syswow64\\cmd.exe' /c exit >"\$tree/guest/probe.log" 2>&1; then
-    cat "\$tree/guest/probe.log"
-    echo "cannot run a 32-bit Windows program under Wine" >"\$tree/guest/failure"
-    exit 100
+# Wine fails to start a program now and then: once more before it counts.
+probe() { "\$tree/wine-run" 'C:\\windows\\syswow64\\cmd.exe' /c exit >"\$tree/guest/probe.log" 2>&1; }
+if ! probe; then
+    echo "retried: Wine did not run the 32-bit probe (\$(head -n 1 "\$tree/guest/probe.log" 2>/dev/null))"
+    if ! probe; then
+        cat "\$tree/guest/probe.log"
+        guest_failure "cannot run a 32-bit Windows program under Wine"
+    fi
 fi
 echo "emulated PC: Wine runs a 32-bit Windows program in a 64-bit prefix"
 export HALVENOR_IN_GUEST=1
@@ -85,8 +114,14 @@ touch "\$tree/guest/testing"
 # The tests folder, so that the results are its own and not the host run's
 # (which may be running this). The release checks that the Wine tests need
 # ran before, on the host.
-ctest --test-dir "\$tree/tests" --output-on-failure -j2 --no-tests=error \\
+ctest --test-dir "\$tree/tests" --output-on-failure -j${jobs} --no-tests=error \\
     --fixture-exclude-setup '^(release_package|release_work_tree|signed_release)\$'$ctest_args
+status=\$?
+# Failing tests are the tests' own; a share that went away is not.
+if [ "\$status" != 0 ] && ! share_works; then
+    guest_failure "lost its share of the project folder while the tests ran (CTest ended with status \$status)"
+fi
+exit "\$status"
 EOF
 rm -f "$jobdir/failure" "$jobdir/started" "$jobdir/testing" "$jobdir/qemu.log" "$jobdir/console" "$jobdir/console.log"
 
@@ -95,8 +130,8 @@ rm -f "$jobdir/failure" "$jobdir/started" "$jobdir/testing" "$jobdir/qemu.log" "
 mkfifo "$jobdir/console"
 grep --line-buffered -v -e 'sysrq: Power Off' -e 'reboot: Power down' <"$jobdir/console" | tee "$jobdir/console.log" &
 console=$!
-echo "Starting the emulated PC (QEMU, software emulation) for the Wine tests of $tree, bound ${minutes} min"
-qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -smp 2 -m 6G \
+echo "Starting the emulated PC (QEMU, software emulation, ${memory_mib} MiB of the ${available_mib} MiB available here) for the Wine tests of $tree, bound ${minutes} min"
+qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -smp 2 -m "${memory_mib}M" \
     -nodefaults -display none -no-reboot -nic none \
     -kernel "$guest/vmlinuz" -initrd "$guest/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 init=/sbin/halvenor-guest-init halvenor.share=$project halvenor.job=$job" \
@@ -154,6 +189,10 @@ elif [ ! -f "$job.status" ]; then
 fi
 status=$(cat "$job.status")
 if [ "$status" = 100 ]; then
-    guest_failed "$(cat "$jobdir/failure" 2>/dev/null)"
+    said=$(cat "$jobdir/failure" 2>/dev/null)
+    case $said in
+    lost*) guest_failed "$said" "the x86 tree's Wine tests did not finish" ;;
+    *) guest_failed "$said" ;;
+    esac
 fi
 exit "$status"
