@@ -7,19 +7,17 @@
 # and which the release's third-party notices are checked against.
 #
 #   halvenor_program(<target> <console|windows> <file description> <manifest description> [<link option>...]
-#                    [ICON <.ico file>] [MANIFEST_EXTRA <file>] [LINK_TIME_OPTIMIZED])
+#                    [ICON <.ico file>] [MANIFEST_EXTRA <file>])
 #
 # ICON gives the program an icon of its own, resource 1, which Explorer shows
 # and the program may load. MANIFEST_EXTRA adds that file's elements to the
-# manifest, after the ones every program has. LINK_TIME_OPTIMIZED links it
-# with GCC's link-time optimisation, over its own code and the libraries
-# compiled with HALVENOR_LINK_TIME_COMPILE_OPTIONS.
+# manifest, after the ones every program has.
 #
 # The program's name is the target's; it is linked into the build tree's top
 # folder.
 set(HALVENOR_RESOURCE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 function(halvenor_program target subsystem file_description manifest_description)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "LINK_TIME_OPTIMIZED" "ICON;MANIFEST_EXTRA" "")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "ICON;MANIFEST_EXTRA" "")
   set(HALVENOR_PROGRAM ${target})
   set(HALVENOR_ICON_RESOURCE "")
   set(resource_depends "${HALVENOR_VERSION_INCLUDE_DIR}/version.h")
@@ -45,10 +43,6 @@ function(halvenor_program target subsystem file_description manifest_description
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${resource_depends};${manifest}")
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${HALVENOR_VERSION_INCLUDE_DIR})
   target_compile_options(${target} PRIVATE ${HALVENOR_TOOL_COMPILE_OPTIONS})
-  if(arg_LINK_TIME_OPTIMIZED)
-    target_compile_options(${target} PRIVATE ${HALVENOR_LINK_TIME_COMPILE_OPTIONS})
-    target_link_options(${target} PRIVATE -flto)
-  endif()
   target_link_options(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} -m${subsystem} -Wl,--dynamicbase,--nxcompat,--tsaware)
   set(map ${PROJECT_BINARY_DIR}/${target}.map)
   target_link_options(${target} PRIVATE -Wl,-Map=${map})

@@ -10,10 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 #
 #   cmake -DMAPS=<program>=<link map>[;...] -DTABLE=<linked-components.txt>
 #         -DNOTICES=<THIRD-PARTY-NOTICES.txt> [-DDOC_DIR=/usr/share/doc]
-#         [-DOBJDUMP=<objdump>] -P check_notices.cmake
-#
-# With OBJDUMP, it also reads the archives the links took members from:
-# none but the project's may hold code for link-time optimisation.
+#         -P check_notices.cmake
 if(NOT DOC_DIR)
   set(DOC_DIR /usr/share/doc)
 endif()
@@ -76,19 +73,11 @@ foreach(entry IN LISTS MAPS)
   if(NOT EXISTS ${map})
     message(FATAL_ERROR "no link map at ${map}: build ${program} first")
   endif()
-  get_filename_component(map_dir "${map}" DIRECTORY)
-  file(STRINGS ${map} map_lines
-    REGEX "^Archive member included|^Linker script and memory map$|^ [^ ]* +0x[0-9a-f]+ +0x[0-9a-f]+ |^[^ ]+\\.a\\([^()/ ]+\\)$")
+  file(STRINGS ${map} map_lines REGEX "^Linker script and memory map$|^ [^ ]* +0x[0-9a-f]+ +0x[0-9a-f]+ ")
   set(in_memory_map OFF)
   set(objects_in_program 0)
-  set(included_${program} "")
   foreach(line IN LISTS map_lines)
-    if(NOT in_memory_map AND line MATCHES "^([^ ]+\\.a)\\(([^()/]+)\\)$")
-      # An archive member that the link took in: <archive>|<member>, the
-      # archive's path relative to the folder the link ran in, the map's.
-      get_filename_component(archive "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR "${map_dir}")
-      list(APPEND included_${program} "${archive}|${CMAKE_MATCH_2}")
-    elseif(line STREQUAL "Linker script and memory map")
+    if(line STREQUAL "Linker script and memory map")
       set(in_memory_map ON)
     elseif(in_memory_map AND line MATCHES "0x[0-9a-f]+ +0x([0-9a-f]+) (.+)$")
       set(size ${CMAKE_MATCH_1})
@@ -118,65 +107,18 @@ foreach(entry IN LISTS MAPS)
   endif()
 endforeach()
 
-# The component of the object <name>, or "" when the table knows none.
-math(EXPR last_pattern "${pattern_count} - 1")
-function(component_of name out)
-  foreach(index RANGE ${last_pattern})
-    if(name MATCHES "^(${pattern_${index}})$")
-      set(${out} "${pattern_component_${index}}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-
-# Link-time optimisation puts the code of the objects it optimises into
-# objects of its own, which the table counts as the project's: only the
-# project's libraries are compiled for it. So no member that a link took
-# from another component's archive may hold code for it (.gnu.lto_
-# sections), which would be counted as the project's.
-if(OBJDUMP)
-  set(archives_read "")
-  foreach(program IN LISTS programs)
-    foreach(entry IN LISTS included_${program})
-      string(REPLACE "|" ";" entry "${entry}")
-      list(GET entry 0 archive)
-      list(GET entry 1 member)
-      get_filename_component(archive_name "${archive}" NAME)
-      component_of("${archive_name}(${member})" component)
-      string(MAKE_C_IDENTIFIER "${component}" component_key)
-      if(component STREQUAL "" OR notice_${component_key} STREQUAL "own")
-        continue()
-      endif()
-      string(MAKE_C_IDENTIFIER "${archive}" archive_key)
-      if(NOT archive IN_LIST archives_read)
-        list(APPEND archives_read "${archive}")
-        execute_process(COMMAND ${OBJDUMP} -h ${archive} OUTPUT_VARIABLE dump ERROR_QUIET)
-        # The members whose sections name .gnu.lto_.
-        set(optimised_${archive_key} "")
-        string(REPLACE "\n" ";" dump_lines "${dump}")
-        set(dumped_member "")
-        foreach(dump_line IN LISTS dump_lines)
-          if(dump_line MATCHES "^([^ ]+):     file format")
-            set(dumped_member "${CMAKE_MATCH_1}")
-          elseif(dump_line MATCHES " \\.gnu\\.lto_" AND NOT dumped_member IN_LIST optimised_${archive_key})
-            list(APPEND optimised_${archive_key} "${dumped_member}")
-          endif()
-        endforeach()
-      endif()
-      if(member IN_LIST optimised_${archive_key})
-        fail("${program} took ${member} from ${archive} (${component}), which was compiled for link-time "
-             "optimisation: its code would be counted as the project's")
-      endif()
-    endforeach()
-  endforeach()
-endif()
-
 # Each linked object's component, and the programs each component is in.
 set(linked_components "")
+math(EXPR last_pattern "${pattern_count} - 1")
 foreach(name IN LISTS linked)
   string(MAKE_C_IDENTIFIER "${name}" name_key)
-  component_of("${name}" component)
+  set(component "")
+  foreach(index RANGE ${last_pattern})
+    if(name MATCHES "^(${pattern_${index}})$")
+      set(component "${pattern_component_${index}}")
+      break()
+    endif()
+  endforeach()
   if(component STREQUAL "")
     fail("${TABLE} does not know ${name}, which the linker put into ${programs_${name_key}} "
          "(${path_${name_key}}): find its component and licence, and add it")
