@@ -7,8 +7,9 @@ constexpr DWORD kRunLockSliceMilliseconds = 250;
 
 }  // namespace
 
-RunLock::RunLock()
-    : mutex_(CreateMutexW(nullptr, FALSE, kRunLockName)), refused_(mutex_ == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+RunLock::RunLock(bool make)
+    : mutex_(make ? CreateMutexW(nullptr, FALSE, kRunLockName) : nullptr),
+      refused_(make && mutex_ == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
 {
 }
 
@@ -46,25 +47,31 @@ void PcRunLock::Release()
     }
 }
 
-bool PcRunLock::Take(const Text& file, DWORD milliseconds)
+PcRunLock::Taken PcRunLock::Take(const HeldFolder& folder, DWORD milliseconds, Place* lockFile)
 {
-    // Readers of the file, and its deletion by removal, are no concern of
-    // the lock: it is the byte range that is held, which a handle with read
-    // access may lock. A second take, after waiting, opens it anew.
+    // Whoever may open the file is the system or an administrator (its
+    // rights); the byte range is what is held. A second take, after
+    // waiting, opens it anew.
     Release();
-    file_ = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    file_ = folder.OpenFile(kPcRunLockName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            OPEN_EXISTING, 0, lockFile, &error);
     if (file_ == INVALID_HANDLE_VALUE) {
-        return true;
+        return Taken::kNoLock;
     }
     for (DWORD waited = 0;; waited += kRunLockSliceMilliseconds) {
         OVERLAPPED at = {};
-        if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
-            GetLastError() != ERROR_LOCK_VIOLATION) {
-            return true;
+        if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            return Taken::kHeld;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            Release();
+            *lockFile = Place::kUnreadable;
+            return Taken::kNoLock;
         }
         if (waited >= milliseconds) {
-            return false;
+            Release();
+            return Taken::kByOther;
         }
         Sleep(kRunLockSliceMilliseconds);
     }

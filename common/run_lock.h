@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protected_folder.h"
 #include "text.h"
 
 #include <windows.h>
@@ -12,7 +13,9 @@
 // going, or to put a notice up from it.
 class RunLock {
 public:
-    RunLock();
+    // <make> false: no lock at all, as for a run as the system, whose
+    // session's names are every user's to make first (PcRunLock serves it).
+    explicit RunLock(bool make = true);
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
     ~RunLock();
@@ -34,30 +37,42 @@ private:
     bool held_ = false;
 };
 
-// One run at a time across sessions and both set-ups: where halvenor-fix is
-// set up for all users, every run, the system's and each user's, also
-// locks the PC's lock file (LockFileEx, exclusive, on its first byte) for
-// its whole run; Windows lets the lock go when the handle closes, however
-// the process ends. Set-up for all users creates the file in the PC's log
-// folder, where only the system and administrators can create or delete
-// files, so no user can put another file there first. A user's program can
-// still take the lock and keep it, as with any lock that users' runs take
-// part in; each run kept out says so in its record.
-inline constexpr wchar_t kPcRunLockName[] = L"halvenor-fix.run-lock";
+// Where halvenor-fix is set up for all users, one run as the system at a
+// time, and none while set-up for all users or its removal is at work:
+// each holds a lock on the first byte of this file (LockFileEx, exclusive)
+// for its whole run; Windows lets the lock go when the handle closes,
+// however the process ends. Set-up for all users creates the file in the
+// PC's log folder with rights that let only the system and administrators
+// open it (kPcRunLockSecurity), so no user can take the lock, hold it, or
+// put another file of that name there first. A user's own run takes no part
+// (it keeps to its session's RunLock): it may run beside a run as the
+// system, and both only set bits that the other sets too.
+inline constexpr wchar_t kPcRunLockName[] = L"halvenor-fix.pc-lock";
+inline constexpr wchar_t kPcRunLockSecurity[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+// The lock 1.5.0 made, which every user could read, and so lock: set-up
+// and removal delete it.
+inline constexpr wchar_t kOldPcRunLockName[] = L"halvenor-fix.run-lock";
+
+class HeldFolder;
 
 class PcRunLock {
 public:
+    enum class Taken {
+        kHeld,     // this process holds it now
+        kNoLock,   // there is no lock file that set-up made: nothing to keep out
+        kByOther,  // another run as the system, or set-up, holds it
+    };
+
     PcRunLock() = default;
     PcRunLock(const PcRunLock&) = delete;
     PcRunLock& operator=(const PcRunLock&) = delete;
     ~PcRunLock();
 
-    // Locks <file>. False only when another holds the lock; true when this
-    // run holds it now, or when there is no file (no set-up for all users)
-    // or it cannot be opened or locked otherwise, which keeps no run from
-    // fixing the card. Set-up waits up to <milliseconds> for the run that holds
-    // it; a run waits for none.
-    bool Take(const Text& file, DWORD milliseconds = 0);
+    // Locks the lock file in <folder>, the PC's log folder, held as
+    // set-up's, once the file is judged set-up's too; waits up to
+    // <milliseconds> for another that holds it. <lockFile> says what became
+    // of the file, when there is none to take.
+    Taken Take(const HeldFolder& folder, DWORD milliseconds, Place* lockFile);
     // Lets the lock go before the end, as removal does before it deletes
     // the file: Windows deletes a file only once its last handle closes.
     void Release();

@@ -2,6 +2,7 @@
 
 #include "awake_clock.h"
 #include "paths.h"
+#include "protected_folder.h"
 #include "time_text.h"
 
 #include <windows.h>
@@ -137,15 +138,31 @@ bool WriteAll(HANDLE file, const char* data, size_t size, DWORD* error)
     return true;
 }
 
+// Opens a file of the log's for <access>: in the PC's log folder, which a
+// run as the system writes in (<judged>), as itself and only once it is
+// judged set-up's, so that the system never reads, writes or deletes through
+// a link, or a file that another user put there.
+HANDLE OpenLogFile(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool judged,
+                   DWORD* error)
+{
+    if (judged) {
+        Place place = Place::kSetUps;
+        return OpenJudgedFile(path, access, share, disposition, flags, nullptr, &place, error);
+    }
+    const HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    *error = GetLastError();
+    return file;
+}
+
 // Reads <path> whole, waiting up to kLogWaitMilliseconds for a writer that
 // keeps it out when <wait>. Not there: false with ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND.
-bool ReadLogFile(const Text& path, bool wait, Bytes* content, DWORD* error)
+bool ReadLogFile(const Text& path, bool wait, bool judged, Bytes* content, DWORD* error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
     WithWaiting(wait ? kLogWaitMilliseconds : 0, error, InUse, [&] {
-        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = OpenLogFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, judged, error);
         return file != INVALID_HANDLE_VALUE;
     });
     if (file == INVALID_HANDLE_VALUE) {
@@ -200,7 +217,7 @@ bool LaterLastRecord(const Bytes& first, const Bytes& second)
 
 }  // namespace
 
-bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error)
+bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error, bool judged)
 {
     content->Clear();
     *path = Text();
@@ -209,12 +226,12 @@ bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error)
     // longer than one.
     const Text waiting = WaitingLogPath(log);
     Bytes waitingContent;
-    const bool haveWaiting = ReadLogFile(waiting, true, &waitingContent, error);
+    const bool haveWaiting = ReadLogFile(waiting, true, judged, &waitingContent, error);
     if (!haveWaiting && !Absent(*error)) {
         return false;
     }
     DWORD logError = 0;
-    const bool haveLog = ReadLogFile(log, !haveWaiting, content, &logError);
+    const bool haveLog = ReadLogFile(log, !haveWaiting, judged, content, &logError);
     if (!haveWaiting) {
         *error = logError;
         if (haveLog) {
@@ -308,7 +325,7 @@ namespace {
 // one, and goes with its handle, however this process ends. While the last
 // holder's handle closes, the lock is being deleted, and opening it is
 // refused as access denied.
-HANDLE TakeLogLock(const Text& log, DWORD* error)
+HANDLE TakeLogLock(const Text& log, bool judged, DWORD* error)
 {
     const Text lockPath = LogLockPath(log);
     HANDLE lock = INVALID_HANDLE_VALUE;
@@ -318,23 +335,29 @@ HANDLE TakeLogLock(const Text& log, DWORD* error)
                                   GetLastError() == ERROR_ACCESS_DENIED));
     };
     WithWaiting(kLogLockWaitMilliseconds, error, lockBusy, [&] {
-        lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        lock = OpenLogFile(lockPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, judged, error);
         return lock != INVALID_HANDLE_VALUE;
     });
     return lock;
 }
 
 // The new log, whole and on the disk before it goes on; a new log that an
-// earlier run left is written over. With hooks that stop it, as a crash
-// would, false with E_ABORT in <stopped>.
-bool WriteNewLog(const Text& newLog, const Bytes& composed, const LogWriteHooks& hooks, DWORD* error, bool* stopped)
+// earlier run left is deleted first (once judged set-up's, in the PC's
+// folder), and the new one made anew, never written through what had its
+// name. With hooks that stop it, as a crash would, false with E_ABORT in
+// <stopped>.
+bool WriteNewLog(const Text& newLog, const Bytes& composed, const LogWriteHooks& hooks, bool judged, DWORD* error,
+                 bool* stopped)
 {
     *stopped = false;
-    const HANDLE file =
-        CreateFileW(newLog.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Place place = Place::kSetUps;
+    if (judged ? !DeleteJudgedFile(newLog, &place, error)
+               : !DeleteFileW(newLog.c_str()) && !Absent(*error = GetLastError())) {
+        return false;
+    }
+    const HANDLE file = OpenLogFile(newLog, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, judged, error);
     if (file == INVALID_HANDLE_VALUE) {
-        *error = GetLastError();
         return false;
     }
     const size_t size = composed.size() < hooks.stopAfterBytes ? composed.size() : hooks.stopAfterBytes;
@@ -352,25 +375,26 @@ bool WriteNewLog(const Text& newLog, const Bytes& composed, const LogWriteHooks&
 }  // namespace
 
 bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
-                 const LogWriteHooks* hooks)
+                 const LogWriteHooks* hooks, bool judged)
 {
     const LogWriteHooks none;
     if (hooks == nullptr) {
         hooks = &none;
     }
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && !FolderExists(folder)) {
+    // The PC's folder is set-up's to make, never a run's.
+    if (!judged && !CreateDirectoryW(folder.c_str(), nullptr) && !FolderExists(folder)) {
         Text step(L"creating the folder ");
         return failure->FailWin32(step.Append(folder), GetLastError());
     }
     DWORD error = 0;
-    const HANDLE lock = TakeLogLock(log, &error);
+    const HANDLE lock = TakeLogLock(log, judged, &error);
     if (lock == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(LogStep(L"waiting for another run to finish writing", log), error);
     }
     // The newest log as it is; readers may have it open too.
     Bytes old;
     Text oldPath;
-    if (!ReadNewestLog(log, &old, &oldPath, &error) && !Absent(error)) {
+    if (!ReadNewestLog(log, &old, &oldPath, &error, judged) && !Absent(error)) {
         CloseHandle(lock);
         return failure->FailWin32(LogStep(L"reading", log), error);
     }
@@ -379,7 +403,7 @@ bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepF
 
     const Text newLog = NewLogPath(log);
     bool stopped = false;
-    bool done = WriteNewLog(newLog, composed, *hooks, &error, &stopped);
+    bool done = WriteNewLog(newLog, composed, *hooks, judged, &error, &stopped);
     if (stopped) {
         CloseHandle(lock);
         return failure->Fail(L"writing the log (stopped on purpose)", E_ABORT);

@@ -47,8 +47,9 @@ Text WaitingLogPath(const Text& log);  // <log>.waiting
 // The newest log: of the waiting log and the log, the one whose last record
 // is the later by the time in its header (the waiting one where that does
 // not tell, since runs write it last), whole, and which it is. Neither
-// there: false with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
-bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error);
+// there: false with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND. <judged>:
+// each is read only once judged set-up's (see AppendToLog).
+bool ReadNewestLog(const Text& log, Bytes* content, Text* path, DWORD* error, bool judged = false);
 // The newest log to show someone, as ReadNewestLog chooses it; the log when
 // there is none.
 Text NewestLogPath(const Text& log);
@@ -100,8 +101,12 @@ struct LogWriteHooks {
 // replaced, the new log waits beside it and this still succeeds: the
 // record is kept. After a run that could replace the log, nothing else is
 // left beside it.
+// <judged>, for the PC's log, which a run as the system writes in a folder
+// held as set-up's (HeldFolder): the folder is never created here, and each
+// file is opened as itself and used only once judged set-up's: no link,
+// one name, owned by the system or administrators.
 bool AppendToLog(const Text& folder, const Text& log, const Bytes& record, StepFailure* failure,
-                 const LogWriteHooks* hooks = nullptr);
+                 const LogWriteHooks* hooks = nullptr, bool judged = false);
 
 // The last record of the newest log, without its blank line; empty when
 // there is no log or no record in it.

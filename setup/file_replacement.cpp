@@ -1,6 +1,7 @@
 #include "file_replacement.h"
 
 #include "paths.h"
+#include "protected_folder.h"
 
 namespace {
 
@@ -10,9 +11,14 @@ Text Step(const wchar_t* what, const Text& path)
     return step.Append(L' ').Append(path);
 }
 
-bool CreateFolder(const Text& path, bool* created, StepFailure* failure)
+bool CreateFolder(const Text& path, const wchar_t* security, bool* created, StepFailure* failure)
 {
-    if (CreateDirectoryW(path.c_str(), nullptr)) {
+    const SecurityFromText given(security != nullptr ? security : L"");
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, given.get(), FALSE};
+    if (security != nullptr && given.get() == nullptr) {
+        return failure->FailWin32(Step(L"making the security of the folder", path), given.error());
+    }
+    if (CreateDirectoryW(path.c_str(), security != nullptr ? &attributes : nullptr)) {
         *created = true;
         return true;
     }
@@ -67,7 +73,8 @@ void FileReplacement::Add(const Text& source, const wchar_t* name)
 
 bool FileReplacement::Stage(StepFailure* failure)
 {
-    if (!CreateFolder(parent_, &createdParent_, failure) || !CreateFolder(folder_, &createdFolder_, failure)) {
+    if (!CreateFolder(parent_, nullptr, &createdParent_, failure) ||
+        !CreateFolder(folder_, folderSecurity_, &createdFolder_, failure)) {
         return false;
     }
     for (int i = 0; i < count_; ++i) {

@@ -24,7 +24,12 @@ class FileReplacement final : public ReversibleStep {
 public:
     static constexpr int kMostFiles = 4;
 
-    FileReplacement(const Text& parent, const Text& folder) : parent_(parent), folder_(folder) {}
+    // <folderSecurity>, when given, is the SDDL that the folder is created
+    // with; its parent is created as Windows makes folders.
+    FileReplacement(const Text& parent, const Text& folder, const wchar_t* folderSecurity = nullptr)
+        : parent_(parent), folder_(folder), folderSecurity_(folderSecurity)
+    {
+    }
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
@@ -56,6 +61,7 @@ private:
 
     Text parent_;
     Text folder_;
+    const wchar_t* folderSecurity_;
     bool createdParent_ = false;
     bool createdFolder_ = false;
     bool finished_ = false;

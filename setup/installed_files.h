@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installation.h"
+#include "outcome.h"
 #include "step_failure.h"
 #include "text.h"
 
@@ -14,7 +15,10 @@ bool DeleteInstalled(const Text& file, StepFailure* failure);
 // else is left in it; the programs folder when set-up created it and it is
 // empty now; then the log and its folder. The log goes last: once
 // halvenor-fix-task.exe's file could be deleted, no run of it is left to
-// write the log again. False when one of these stays; <remains> then says
-// which folder, and what is in it.
-bool RemoveInstalledFiles(const Installation& installation, bool programsFolderToo, Text* remains,
+// write the log again. For all users, each of the PC's folders only once it
+// is held as set-up's, and in the log's folder each file only once it is
+// judged set-up's (HeldFolder): what is not is left as it is, and removal
+// goes on with the rest. False when something stays; <left> then says what,
+// and why, a line each, and <failure> the first reason.
+bool RemoveInstalledFiles(const Installation& installation, bool programsFolderToo, UndoLog* left,
                           StepFailure* failure);

@@ -11,20 +11,36 @@
 
 namespace {
 
-// The processes of <taskProgram>, opened to be waited for and ended: at
-// most <capacity>. Other users' processes open to an administrator through
-// the debug privilege, which the token holds disabled.
-DWORD OpenProcessesOf(const Text& taskProgram, HANDLE* processes, DWORD capacity)
+// The processes of the PC's halvenor-fix-task.exe, opened to be waited for
+// and ended, and closed when this goes.
+struct TaskProcesses {
+    HANDLE each[64];
+    DWORD count = 0;
+
+    TaskProcesses() = default;
+    TaskProcesses(const TaskProcesses&) = delete;
+    TaskProcesses& operator=(const TaskProcesses&) = delete;
+    ~TaskProcesses()
+    {
+        for (DWORD i = 0; i < count; ++i) {
+            CloseHandle(each[i]);
+        }
+    }
+};
+
+// Opens the processes of <taskProgram>, at most as many as <processes>
+// holds. Other users' processes open to an administrator through the debug
+// privilege, which the token holds disabled.
+void OpenProcessesOf(const Text& taskProgram, TaskProcesses* processes)
 {
     EnablePrivilege(SE_DEBUG_NAME);
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
+        return;
     }
-    DWORD count = 0;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && count < capacity;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && processes->count < ARRAYSIZE(processes->each);
          more = Process32NextW(snapshot, &entry)) {
         if (CompareStringOrdinal(entry.szExeFile, -1, kTaskProgramName, -1, TRUE) != CSTR_EQUAL) {
             continue;
@@ -38,28 +54,26 @@ DWORD OpenProcessesOf(const Text& taskProgram, HANDLE* processes, DWORD capacity
         DWORD size = ARRAYSIZE(image);
         if (QueryFullProcessImageNameW(process, 0, image, &size) &&
             CompareStringOrdinal(image, -1, taskProgram.c_str(), -1, TRUE) == CSTR_EQUAL) {
-            processes[count++] = process;
+            processes->each[processes->count++] = process;
         } else {
             CloseHandle(process);
         }
     }
     CloseHandle(snapshot);
-    return count;
 }
 
 // Waits for <processes> to end, and ends those still there at the deadline,
-// as a notice that does not end when told is ended; closes their handles.
-void WaitForOrEnd(HANDLE* processes, DWORD count)
+// as a notice that does not end when told is ended.
+void WaitForOrEnd(const TaskProcesses& processes)
 {
     const ULONGLONG deadline = GetTickCount64() + 2 * kNoticeEndMostMilliseconds;
-    for (DWORD i = 0; i < count; ++i) {
+    for (DWORD i = 0; i < processes.count; ++i) {
         const ULONGLONG now = GetTickCount64();
-        if (WaitForSingleObject(processes[i], now < deadline ? static_cast<DWORD>(deadline - now) : 0) ==
+        if (WaitForSingleObject(processes.each[i], now < deadline ? static_cast<DWORD>(deadline - now) : 0) ==
             WAIT_TIMEOUT) {
-            TerminateProcess(processes[i], ERROR_TIMEOUT);
-            WaitForSingleObject(processes[i], kNoticeEndMostMilliseconds);
+            TerminateProcess(processes.each[i], ERROR_TIMEOUT);
+            WaitForSingleObject(processes.each[i], kNoticeEndMostMilliseconds);
         }
-        CloseHandle(processes[i]);
     }
 }
 
@@ -67,25 +81,30 @@ void WaitForOrEnd(HANDLE* processes, DWORD count)
 
 // The file that tells the PC's notices to end goes when its handle closes,
 // however set-up ends, so that a notice put up later stays; a run as the
-// system deletes one that a set-up cut off by a power loss left.
-bool NoticeEnding::EndPcNotices(StepFailure* failure)
+// system deletes one that a set-up cut off by a power loss left. It is made
+// anew in the folder held as set-up's, after one left before is deleted
+// once judged set-up's, and owned by the Administrators group.
+bool NoticeEnding::EndPcNotices(const HeldFolder& folder, StepFailure* failure)
 {
     // The notices are found first: told, they end at once.
-    HANDLE processes[64];
-    const DWORD count = OpenProcessesOf(taskProgram_, processes, ARRAYSIZE(processes));
-    const Text endFile = JoinPath(pcLogFolder_, kPcNoticesEndName);
-    const HANDLE file = CreateFileW(endFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    const DWORD error = GetLastError();
-    WaitForOrEnd(processes, file != INVALID_HANDLE_VALUE ? count : 0);
+    TaskProcesses processes;
+    OpenProcessesOf(taskProgram_, &processes);
+    const Text endFile = JoinPath(folder.path(), kPcNoticesEndName);
+    const SecurityFromText owner(kSetUpOwnerSecurity);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, owner.get(), FALSE};
+    Place place = Place::kSetUps;
+    DWORD error = ERROR_SUCCESS;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (folder.DeleteFile(kPcNoticesEndName, &place, &error)) {
+        file = OpenJudgedFile(endFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
+                              FILE_FLAG_DELETE_ON_CLOSE, &attributes, &place, &error);
+    }
     if (file == INVALID_HANDLE_VALUE) {
-        for (DWORD i = 0; i < count; ++i) {
-            CloseHandle(processes[i]);
-        }
-        return failure->FailWin32(Text(L"telling the notices in every session to end: creating ").Append(endFile),
+        return failure->FailWin32(Text(L"telling the notices in every session to end: making ").Append(endFile),
                                   error);
     }
-    wasUp_ = count > 0 || wasUp_;
+    WaitForOrEnd(processes);
+    wasUp_ = processes.count > 0 || wasUp_;
     CloseHandle(file);
     return true;
 }
@@ -109,26 +128,26 @@ bool WaitForRunUnderWay(TakeLock take, StepFailure* failure)
 bool NoticeEnding::Apply(StepFailure* failure)
 {
     // The PC's log folder takes part only as the folder a set-up made, held
-    // while this step works in it: never a link, never another user's
-    // (HoldPcFolder), since set-up writes in it with an administrator's
-    // rights. Any other is no set-up's, and no run or notice uses it; the
-    // log folder's own step deals with it.
-    HANDLE pcFolder = INVALID_HANDLE_VALUE;
+    // while this step works in it: never a link, never another user's, never
+    // one that lets others change what is in it (HeldFolder), since set-up
+    // writes in it with an administrator's rights. Any other is no set-up's,
+    // and no run or notice uses it; the log folder's own step deals with it.
+    HeldFolder pcFolder;
     StepFailure notTheSetUps;
-    const bool pc = !pcLogFolder_.empty() && HoldPcFolder(pcLogFolder_, &pcFolder, &notTheSetUps);
-    const Text pcLock = JoinPath(pcLogFolder_, kPcRunLockName);
+    const bool pc = !pcLogFolder_.empty() && pcFolder.Hold(pcLogFolder_, FolderKind::kPcLog, &notTheSetUps);
     bool done =
         WaitForRunUnderWay([this](DWORD milliseconds) { return !runLock_.made() || runLock_.Take(milliseconds); },
                            failure) &&
-        (!pc || WaitForRunUnderWay([&](DWORD milliseconds) { return pcRunLock_.Take(pcLock, milliseconds); },
-                                   failure));
+        (!pc || WaitForRunUnderWay(
+                    [&](DWORD milliseconds) {
+                        Place lockFile = Place::kSetUps;
+                        return pcRunLock_.Take(pcFolder, milliseconds, &lockFile) != PcRunLock::Taken::kByOther;
+                    },
+                    failure));
     if (done) {
         // Left 0 when no notice answers.
         NoticeStatus(&shown_);
-        done = TakeDownNotice(&wasUp_, failure) && (!pc || EndPcNotices(failure));
-    }
-    if (pcFolder != INVALID_HANDLE_VALUE) {
-        CloseHandle(pcFolder);
+        done = TakeDownNotice(&wasUp_, failure) && (!pc || EndPcNotices(pcFolder, failure));
     }
     return done;
 }

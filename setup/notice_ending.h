@@ -15,7 +15,7 @@
 // the notice is put up again from that program with what it showed.
 //
 // For all users, they also wait for and hold the PC's run lock, which
-// every run, the system's and each user's, takes; and they end the PC's
+// every run as the system takes; and they end the PC's
 // notices in every session, which window messages do not reach: a file in
 // the PC's log folder tells them to end (notice_protocol.h), and each
 // process of the PC's halvenor-fix-task.exe is waited for, and ended when
@@ -45,7 +45,7 @@ public:
     bool PutBackFor(DWORD status, StepFailure* failure);
 
 private:
-    bool EndPcNotices(StepFailure* failure);
+    bool EndPcNotices(const HeldFolder& folder, StepFailure* failure);
 
     Text taskProgram_;
     Text pcLogFolder_;  // for all users; empty for a user's own set-up

@@ -28,10 +28,19 @@ public:
     }
 };
 
+// The files that set-up, its removal and runs as the system make in the
+// PC's log folder <folder>: the log and what runs put beside it, the PC's
+// run lock, 1.5.0's, and the file that tells the notices to end.
+inline constexpr int kPcLogFolderFileCount = 7;
+void PcLogFolderFiles(const Text& folder, Text (&files)[kPcLogFolderFileCount]);
+
 // Creates <path> with kPcLogFolderSecurity, given at creation so that it
 // never exists with inherited rights; or, when a folder of that name is
-// there, refuses it unless OpenPcFolder accepts it, and gives it that owner
-// and DACL through the handle OpenPcFolder opened, never through the path.
+// there, refuses it unless it is a folder, no link, and owned by the system,
+// the Administrators group or this account (JudgeFolder), and everything in
+// of set-up's files in it are set-up's too (JudgeFile, PcLogFolderFiles), and
+// gives it that owner and DACL through
+// the handle it was judged by, never through the path.
 bool SecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* failure);
 
 // Takes back what SecurePcFolder did: removes the folder it created, when
@@ -47,6 +56,8 @@ public:
 
     bool Apply(StepFailure* failure) override;
     bool Undo(StepFailure* failure) override;
+    // Once set-up is done: deletes what earlier releases left in the folder.
+    void Finish();
     bool Created() const { return securing_.created; }
 
 private:

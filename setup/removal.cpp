@@ -6,6 +6,7 @@
 #include "notification_setting.h"
 #include "outcome.h"
 #include "owner_context.h"
+#include "protected_folder.h"
 #include "installed_files.h"
 #include "removal_handover.h"
 #include "reversible_step.h"
@@ -29,11 +30,9 @@ void LeaveInstalledFolder()
 
 // The last step failed after the task, the entry and the tool had gone:
 // says what was removed, and what remains.
-int StopWithFolderLeft(const Text& report, const Text& remains, const StepFailure& failure)
+int StopWithFolderLeft(const Text& report, const UndoLog& left, const StepFailure& failure)
 {
     Print(report);
-    UndoLog left;
-    left.Add(remains);
     return ReportStop(L"Removal", failure, left);
 }
 
@@ -42,9 +41,10 @@ int StopWithFolderLeft(const Text& report, const Text& remains, const StepFailur
 // never taken back, since no step comes after it.
 class ToolDeletion final : public ReversibleStep {
 public:
+    // No <tool>: nothing to delete.
     explicit ToolDeletion(const Text& tool) : tool_(tool) {}
 
-    bool Apply(StepFailure* failure) override { return DeleteInstalled(tool_, failure); }
+    bool Apply(StepFailure* failure) override { return tool_.empty() || DeleteInstalled(tool_, failure); }
     bool Undo(StepFailure*) override { return true; }
 
 private:
@@ -87,8 +87,17 @@ int Remove(Scope scope, DWORD askerProcessId)
         return kExitDone;
     }
 
+    // For all users, the PC's programs folder is worked in only once held as
+    // set-up's: one that is not is left as it is, with the tool in it
+    // (RemoveInstalledFiles names it).
+    bool programsSetUps = true;
+    if (allUsers && folderExisted) {
+        HeldFolder programs;
+        StepFailure notSetUps;
+        programsSetUps = programs.Hold(installation.folder, FolderKind::kPrograms, &notSetUps);
+    }
     // This program cannot delete its own file: a copy finishes the job.
-    const bool fromFolder = installation.RunsFromFolder();
+    const bool fromFolder = installation.RunsFromFolder() && programsSetUps;
     RemovalHandover handover;
     if (fromFolder && !handover.Prepare(installation.sourceSetup, &failure)) {
         return ReportStop(L"Removal", failure, undo);
@@ -101,7 +110,7 @@ int Remove(Scope scope, DWORD askerProcessId)
                         !allUsers && JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
     task.Deletes();
     entry.Deletes();
-    ToolDeletion tool(installation.tool);
+    ToolDeletion tool(programsSetUps ? installation.tool : Text());
     ReversibleStep* const steps[] = {&notice, &task, &entry, &tool};
     if (!ApplyInOrder(steps, ARRAYSIZE(steps), &failure, &undo)) {
         return ReportStop(L"Removal", failure, undo);
@@ -122,7 +131,9 @@ int Remove(Scope scope, DWORD askerProcessId)
     if (settingExisted) {
         if (!RemoveNotificationKey(&failure)) {
             Text remains(L"your notification setting ");
-            return StopWithFolderLeft(report, remains.Append(kNotificationKeyShown).Append(L" remains"), failure);
+            UndoLog left;
+            left.Add(remains.Append(kNotificationKeyShown).Append(L" remains"));
+            return StopWithFolderLeft(report, left, failure);
         }
         report.Append(L"Removed your notification setting, ").Append(kNotificationKeyShown).Append(L".\n");
     }
@@ -136,7 +147,9 @@ int Remove(Scope scope, DWORD askerProcessId)
             CloseHandle(asker);
         }
         if (!started) {
-            return StopWithFolderLeft(report, FolderRemains(installation.folder, L"halvenor-fix-setup.exe"), failure);
+            UndoLog left;
+            left.Add(FolderRemains(installation.folder, L"halvenor-fix-setup.exe"));
+            return StopWithFolderLeft(report, left, failure);
         }
         report.Append(L"Removed halvenor-fix.exe. The folder\n  ")
             .Append(installation.folder)
@@ -144,9 +157,9 @@ int Remove(Scope scope, DWORD askerProcessId)
             .Append(installation.logFolder)
             .Append(L"\ngo as soon as this program has ended.\n");
     } else if (folderExisted || logExisted) {
-        Text remains;
-        if (!RemoveInstalledFiles(installation, programsFolderToo, &remains, &failure)) {
-            return StopWithFolderLeft(report, remains, failure);
+        UndoLog left;
+        if (!RemoveInstalledFiles(installation, programsFolderToo, &left, &failure)) {
+            return StopWithFolderLeft(report, left, failure);
         }
         if (folderExisted) {
             report.Append(L"Removed halvenor-fix.exe, halvenor-fix-task.exe, halvenor-fix-setup.exe and the folder\n  ")

@@ -146,7 +146,6 @@ int FinishRemoval(HANDLE removal, HANDLE alsoWaitFor, bool programsFolderToo, Sc
     if (scheduler.Connect(&failure) && scheduler.Read(&taskExists, &definition, &failure) && taskExists) {
         return kExitDone;
     }
-    Text remains;
-    return RemoveInstalledFiles(installation, programsFolderToo, &remains, &failure) ? kExitDone
-                                                                                    : kExitFailedNotUndone;
+    UndoLog left;
+    return RemoveInstalledFiles(installation, programsFolderToo, &left, &failure) ? kExitDone : kExitFailedNotUndone;
 }

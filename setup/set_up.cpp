@@ -7,6 +7,7 @@
 #include "outcome.h"
 #include "owner_context.h"
 #include "pc_log_folder.h"
+#include "protected_folder.h"
 #include "reversible_step.h"
 #include "task_definition.h"
 #include "task_scheduler.h"
@@ -58,6 +59,19 @@ int SetUp(Scope scope)
                                L"administrator.\n"));
         return kExitFailedUndone;
     }
+    // For all users, an earlier programs folder is worked in only as one that
+    // set-up made: no link, owned by the system or administrators, and as
+    // closed to other users as Program Files' own folders are (HeldFolder).
+    // The programs in it run as the system.
+    if (allUsers && FolderExists(installation.folder)) {
+        HeldFolder programs;
+        if (!programs.Hold(installation.folder, FolderKind::kPrograms, &failure)) {
+            Text step(L"refusing the programs' folder ");
+            failure.step = step.Append(installation.folder).Append(L", which ").Append(PlaceWords(programs.place()))
+                               .Append(L" (remove it as an administrator, and run set-up again)");
+            return ReportStop(L"Set-up", failure, UndoLog());
+        }
+    }
     if (!installation.RunsFromFolder()) {
         const Text* const programs[] = {&installation.sourceTool, &installation.sourceTaskProgram};
         for (const Text* program : programs) {
@@ -89,7 +103,10 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
     }
 
     const bool fromFolder = installation.RunsFromFolder();
-    FileReplacement files(installation.programsFolder, installation.folder);
+    // For all users, a programs folder that set-up makes is the
+    // Administrators group's (kSetUpOwnerSecurity), whoever runs set-up.
+    FileReplacement files(installation.programsFolder, installation.folder,
+                          installation.scope == Scope::kAllUsers ? kSetUpOwnerSecurity : nullptr);
     if (!fromFolder) {
         files.Add(installation.sourceTool, kToolName);
         files.Add(installation.sourceTaskProgram, kTaskProgramName);
@@ -115,6 +132,9 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
     }
     const bool updated = files.Replaced() || fromFolder;
     files.Finish();
+    if (allUsers) {
+        logFolder.Finish();
+    }
 
     Text report;
     if (notice.WasUp()) {

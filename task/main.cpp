@@ -16,10 +16,9 @@
 #include "own_task.h"
 #include "owner_notice.h"
 #include "paths.h"
-#include "protected_folder.h"
-#include "run_lock.h"
 #include "run_log.h"
 #include "run_record.h"
+#include "run_start.h"
 #include "session_notices.h"
 #include "standing_notice_link.h"
 #include "tool_status.h"
@@ -59,29 +58,6 @@ bool RunsAsSystem()
     UserAccount user;
     StepFailure ignored;
     return FindCurrentUser(&user, &ignored) && IsSystemAccount(user);
-}
-
-// Adds <record> to the log of <scope>: the PC's for a run as the system,
-// the user's own for any other. The card is fixed or not whatever becomes
-// of the record.
-void KeepRecord(Scope scope, const Bytes& record)
-{
-    Text logFolder;
-    Text log;
-    StepFailure failure;
-    // The PC's folder is checked, and held so that it stays the folder
-    // checked, until the record is written: never a link, never another
-    // user's, and never made here with the rights %ProgramData% would give.
-    HANDLE held = INVALID_HANDLE_VALUE;
-    const bool written = LocateLog(&logFolder, &log, &failure, scope) &&
-                         (scope == Scope::kThisUser || HoldPcFolder(logFolder, &held, &failure)) &&
-                         AppendToLog(logFolder, log, record, &failure);
-    if (held != INVALID_HANDLE_VALUE) {
-        CloseHandle(held);
-    }
-    if (!written) {
-        TraceFailure(failure);
-    }
 }
 
 // What becomes of this session's notice after a run that ended with
@@ -182,38 +158,33 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     FILETIME start;
     GetSystemTimeAsFileTime(&start);
 
-    // However this run was started (the task, Try again now where Task
-    // Scheduler cannot run the task, a prompt), one that finds another
-    // under way, or set-up at work, runs nothing: the run under way reaches
-    // the card and tells its outcome, and a second tool beside it would only
-    // read and write the same registers at the same time.
     const Scope scope = RunsAsSystem() ? Scope::kAllUsers : Scope::kThisUser;
-    RunLock runLock;
-    PcRunLock pcRunLock;
-    Text pcLogFolder;
-    Text pcLog;
-    StepFailure noPcLog;
-    const bool pcLocated = LocateLog(&pcLogFolder, &pcLog, &noPcLog, Scope::kAllUsers);
-    if (runLock.refused() || (runLock.made() && !runLock.Take(0)) ||
-        (pcLocated && !pcRunLock.Take(JoinPath(pcLogFolder, kPcRunLockName)))) {
+    Text folder;
+    Text log;
+    StepFailure notThere;
+    const bool located = LocateLog(&folder, &log, &notThere, scope);
+    RunStart run(scope);
+    run.Take(folder, log, located, notThere);
+    StepFailure unkept;
+    if (run.underWay()) {
         Bytes record;
         FormatUnderWayRecord(start, &record);
-        KeepRecord(scope, record);
+        if (!run.KeepRecord(record, &unkept)) {
+            TraceFailure(unkept);
+        }
         return static_cast<int>(kTaskAnotherRunUnderWay);
     }
 
-    // The system's run holds the PC's lock, so no set-up is at work: a file
-    // telling the notices to end is one that a set-up cut off by a power
-    // loss left, and it would end every notice of the PC's from now on.
-    if (scope == Scope::kAllUsers) {
-        DeleteFileW(JoinPath(pcLogFolder, kPcNoticesEndName).c_str());
-    }
     ToolTries world(scope);
     Tries tries;
     RunTries(&world, &SystemClock(), kShippedPauses, &tries);
 
+    Text lines(run.lockLine());
+    lines.Append(lines.empty() ? L"" : L"\n").Append(tries.noticeLine);
     Bytes record;
-    FormatRecord(start, tries, tries.noticeLine, &record);
-    KeepRecord(scope, record);
+    FormatRecord(start, tries, lines, &record);
+    if (!run.KeepRecord(record, &unkept)) {
+        TraceFailure(unkept);
+    }
     return static_cast<int>(tries.status());
 }

@@ -138,27 +138,36 @@ int StandingNotice::Loop()
     Text folder;
     Text log;
     StepFailure ignored;
-    HANDLE change = INVALID_HANDLE_VALUE;
+    // The watch on the folder, closed when it is given up or the loop ends.
+    struct Watch {
+        HANDLE change = INVALID_HANDLE_VALUE;
+        ~Watch() { GiveUp(); }
+        void GiveUp()
+        {
+            if (change != INVALID_HANDLE_VALUE) {
+                FindCloseChangeNotification(change);
+                change = INVALID_HANDLE_VALUE;
+            }
+        }
+    } watch;
     if (scope_ == Scope::kAllUsers && LocateLog(&folder, &log, &ignored, scope_)) {
-        change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        watch.change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     }
-    DWORD watched = change != INVALID_HANDLE_VALUE ? 1 : 0;
     const Text endFile = JoinPath(folder, kPcNoticesEndName);
     MSG message;
     for (;;) {
+        const DWORD watched = watch.change != INVALID_HANDLE_VALUE ? 1 : 0;
         if (watched != 0 && PathExists(endFile)) {
             End();
         }
-        const DWORD woke = MsgWaitForMultipleObjects(watched, &change, FALSE, INFINITE, QS_ALLINPUT);
+        const DWORD woke = MsgWaitForMultipleObjects(watched, &watch.change, FALSE, INFINITE, QS_ALLINPUT);
         // A watch that fails (its folder gone) is given up, never spun on.
-        if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && watched != 0 && !FindNextChangeNotification(change))) {
-            watched = 0;
-        }
-        if (woke == WAIT_OBJECT_0 && watched != 0) {
+        if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && watched != 0 && !FindNextChangeNotification(watch.change))) {
+            watch.GiveUp();
+        } else if (woke == WAIT_OBJECT_0 && watched != 0) {
             continue;
         }
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            // The watch ends with the process, which ends now.
             if (message.message == WM_QUIT) {
                 return 0;
             }

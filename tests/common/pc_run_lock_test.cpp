@@ -1,6 +1,7 @@
-// The PC's run lock: a run that finds the lock file held by another run,
-// in any session, keeps out; with no set-up for all users there is no file,
-// and nothing keeps a run from fixing the card.
+// The PC's run lock: a run as the system that finds the lock file held by
+// another, or set-up, keeps out; with no set-up for all users there is no
+// file, and nothing keeps a run from fixing the card; it goes with its
+// holder.
 #include "run_lock.h"
 
 #include "support/test_files.h"
@@ -13,35 +14,36 @@ TEST(PcRunLockTest, OneRunAtATimeWhereTheFileIsThere)
 {
     // Wine gives processes' ids again soon: what a run that stopped half
     // way left behind goes first.
-    const std::wstring folder = TestFolderPath(L"pc-run-lock");
-    const Text file((folder + L"\\" + kPcRunLockName).c_str());
+    const std::wstring path = TestFolderPath(L"pc-run-lock");
+    const Text folder(path.c_str());
+    const std::wstring file = path + L"\\" + kPcRunLockName;
     DeleteFileW(file.c_str());
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    HeldFolder held;
+    StepFailure failure;
+    ASSERT_TRUE(held.Hold(folder, FolderKind::kPcLog, &failure)) << failure.Describe().c_str();
 
+    Place place = Place::kSetUps;
     {
         PcRunLock none;
-        EXPECT_TRUE(none.Take(file)) << "no set-up for all users kept a run out";
+        EXPECT_EQ(PcRunLock::Taken::kNoLock, none.Take(held, 0, &place)) << "no set-up for all users kept a run out";
+        EXPECT_EQ(Place::kAbsent, place);
     }
-    WriteTestFile(file.c_str(), "");
+    WriteTestFile(file, "");
     {
-        // Someone who only reads the file, as any user may, keeps no run
-        // out; a second run, in any session, is kept out.
-        const HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                          nullptr);
-        EXPECT_NE(INVALID_HANDLE_VALUE, reader);
         PcRunLock first;
-        EXPECT_TRUE(first.Take(file)) << "a reader kept the run out";
+        EXPECT_EQ(PcRunLock::Taken::kHeld, first.Take(held, 0, &place));
         PcRunLock second;
-        EXPECT_FALSE(second.Take(file)) << "two runs held the PC's lock at once";
-        if (reader != INVALID_HANDLE_VALUE) {
-            CloseHandle(reader);
-        }
+        EXPECT_EQ(PcRunLock::Taken::kByOther, second.Take(held, 300, &place)) << "two runs held the PC's lock at once";
+        first.Release();
+        EXPECT_EQ(PcRunLock::Taken::kHeld, second.Take(held, 0, &place)) << "the lock stayed held after it was let go";
     }
     PcRunLock after;
-    EXPECT_TRUE(after.Take(file)) << "the lock stayed held after its run ended";
-
+    EXPECT_EQ(PcRunLock::Taken::kHeld, after.Take(held, 0, &place)) << "the lock stayed held after its run ended";
+    after.Release();
+    held.Close();
     DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(path.c_str());
 }
 
 }  // namespace

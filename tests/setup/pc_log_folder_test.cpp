@@ -145,7 +145,8 @@ TEST_F(SecurePcFolderTest, RefusesAFile)
     FolderSecuring securing;
     StepFailure failure;
     EXPECT_FALSE(SecurePcFolder(path_, &securing, &failure));
-    EXPECT_NE(std::wstring::npos, Wide(failure.Describe()).find(L"a link or a file")) << failure.Describe().c_str();
+    EXPECT_NE(std::wstring::npos, Wide(failure.Describe()).find(L"which is a file, not a folder"))
+        << failure.Describe().c_str();
     EXPECT_FALSE(FolderExists(path_));
     EXPECT_TRUE(PathExists(path_)) << "the file was taken away";
 }
@@ -166,7 +167,7 @@ TEST_F(SecurePcFolderTest, RefusesALinkToAnotherFolder)
     }
     StepFailure linkFailure;
     EXPECT_FALSE(SecurePcFolder(path_, &securing, &linkFailure));
-    EXPECT_NE(std::wstring::npos, Wide(linkFailure.Describe()).find(L"a link or a file"))
+    EXPECT_NE(std::wstring::npos, Wide(linkFailure.Describe()).find(L"which is a link"))
         << linkFailure.Describe().c_str();
     RemoveDirectoryW(path_.c_str());
 }

@@ -20,6 +20,13 @@
 #                    unknown argument: each leaves the PC as it was
 #   show             /show changes nothing, and prints the definition that
 #                    check_task_definition.sh checks
+#   pc_folders       the PC's log folder as a user could have left it, as far
+#                    as Wine can make it so: a file in it with a second name
+#                    outside it, rights that let every user write in it, a
+#                    program that holds it open sharing nothing. Set-up
+#                    refuses the first, makes the second its own, and goes
+#                    ahead beside the third; removal leaves what is not
+#                    set-up's and says why; nothing outside is changed
 #   all_users        /all-users beside a user's own set-up: the PC's folders,
 #                    task and Apps entry, /show, /status, the installed task
 #                    program run by a user, and removal, which leaves the
@@ -311,7 +318,7 @@ EOF
     expect_card_fixed "the PC's task program, run by a user"
     [ "$(grep -c "exit status 0: both bits are set" "$log_unix" 2>/dev/null)" -ge 1 ] ||
         fail "the user's log has no record of that run"
-    [ "$(ls -A "$pc_log_folder_unix")" = halvenor-fix.run-lock ] ||
+    [ "$(ls -A "$pc_log_folder_unix")" = halvenor-fix.pc-lock ] ||
         fail "a user's run wrote in the PC's log folder, which holds: $(ls -A "$pc_log_folder_unix")"
     user_set_up=$(user_state)
 
@@ -337,6 +344,57 @@ EOF
     cmp -s "$out/user-task.before" "$tasks/$task_name" || fail "removal for all users changed the user's own task"
     run_setup "$download" /remove
     expect_status 0 "the user's own removal"
+    ;;
+pc_folders)
+    locate
+    pc_folder_unix=$(unix_path "$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix")
+    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
+    pc_log_folder_unix=$(unix_path "$pc_log_folder")
+    pc_files() { echo "PC folder: $(ls -A "$pc_folder_unix" 2>/dev/null | tr '\n' ' ')"
+                 echo "PC log folder: $(ls -A "$pc_log_folder_unix" 2>/dev/null | tr '\n' ' ')"; }
+    outside=$out/outside.txt
+    echo outside >"$outside"
+    # A new log that is a second name for a file outside, as a user could
+    # have made one while the folder let them: set-up refuses the folder and
+    # changes nothing, and the file outside stays as it was.
+    mkdir -p "$pc_log_folder_unix"
+    ln "$outside" "$pc_log_folder_unix/halvenor-fix.log.new"
+    before=$(pc_files)
+    run_setup "$download" /all-users /quiet
+    expect_status 2 "set-up for all users, a second name in the log's folder"
+    expect_output "set-up for all users, a second name in the log's folder" \
+        "$pc_log_folder\\halvenor-fix.log.new, which has another name too" "Nothing was changed"
+    [ "$(pc_files)" = "$before" ] || fail "a refused set-up changed the PC's folders: $(pc_files)"
+    rm -f "$pc_log_folder_unix/halvenor-fix.log.new"
+    # Rights that let every user write in it (Wine keeps them as Unix
+    # permissions): set-up makes the folder its own, and nobody else may
+    # write there after.
+    chmod 777 "$pc_log_folder_unix"
+    run_setup "$download" /all-users /quiet
+    expect_status 0 "set-up for all users, a folder that every user may write in"
+    [ $((0$(stat -c %a "$pc_log_folder_unix") & 2)) = 0 ] || fail "others may still write in $pc_log_folder"
+    # Held open by a program that shares nothing: removal goes ahead, then
+    # says that the folder is held, and leaves it; a second name planted
+    # since (as only root can here) is left too, and named; the file outside
+    # stays as it was.
+    ln "$outside" "$pc_log_folder_unix/halvenor-fix.log.new"
+    release=$out/release
+    rm -f "$release"
+    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=none HALVENOR_TEST_FILE="$pc_log_folder" \
+        HALVENOR_TEST_RELEASE="Z:${release//\//\\}" wine task-test-program.exe) </dev/null >"$out/holder" 2>&1 &
+    holder=$!
+    wait_until 10 grep -q held "$out/holder" || fail "the test's program did not open the log's folder: $(cat "$out/holder")"
+    run_setup "$download" /remove /all-users /quiet
+    expect_status 3 "removal for all users, the log's folder held and a second name in it"
+    expect_output "removal for all users, the log's folder held and a second name in it" \
+        "Removed the task \\halvenor-fix-all-users." \
+        "$pc_log_folder\\halvenor-fix.log.new is left as it is: it has another name too"
+    [ ! -e "$pc_folder_unix" ] || fail "removal for all users left the programs: $(ls -A "$pc_folder_unix")"
+    [ -e "$pc_log_folder_unix/halvenor-fix.log.new" ] || fail "removal deleted a file that is not set-up's"
+    touch "$release"
+    wait "$holder"
+    [ "$(cat "$outside")" = outside ] || fail "the file outside the PC's folders was changed through them"
+    rm -rf "$pc_log_folder_unix"
     ;;
 *)
     fail "unknown case $case"

@@ -5,6 +5,7 @@
 #include "task_definition.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <objidl.h>
 #include <shlwapi.h>
 #include <wrl/client.h>
@@ -154,6 +155,39 @@ TEST(AllUsersTaskDefinitionTest, RunsAsTheSystemAtEveryStart)
     EXPECT_EQ(Texts{L"\"" + std::wstring(inputs.program.c_str()) + L"\""},
               TextsAt(elements, L"/Task/Actions/Exec/Command"));
     EXPECT_EQ(Texts{}, TextsAt(elements, L"/Task/Actions/Exec/Arguments")) << "a runner could fill arguments in";
+}
+
+// The PC's task, read ACE by ACE: the system and administrators may do
+// anything with it; the users signed in at the PC may only read it, for
+// /status, and so can neither run it nor stop a run of it; nobody else is
+// named (not Authenticated Users, which takes in network logons too).
+TEST(AllUsersTaskDefinitionTest, UsersMayOnlyReadIt)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kAllUsersTaskSecurity, SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl != nullptr);
+    bool interactive = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        ASSERT_EQ(ACCESS_ALLOWED_ACE_TYPE, static_cast<ACE_HEADER*>(ace)->AceType) << "ACE " << i;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+            continue;
+        }
+        ASSERT_TRUE(IsWellKnownSid(sid, WinInteractiveSid)) << "ACE " << i << " names another account or group";
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_GENERIC_READ), allowed->Mask)
+            << "users may do more than read it: mask 0x" << std::hex << allowed->Mask;
+        interactive = true;
+    }
+    EXPECT_TRUE(interactive) << "users cannot read the task, for /status";
+    LocalFree(descriptor);
 }
 
 INSTANTIATE_TEST_SUITE_P(

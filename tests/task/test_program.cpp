@@ -14,8 +14,10 @@
 //   read-hold   opens the file HALVENOR_TEST_FILE for reading as an editor
 //               may, sharing only reading (or, with HALVENOR_TEST_SHARE=all,
 //               reading, writing and deletion, as a viewer that follows a
-//               log does), says "held", and keeps it until the file
-//               HALVENOR_TEST_RELEASE is there (three minutes at most)
+//               log does; with =none, nothing, as a program out to keep
+//               others out may, a folder too), says "held", and keeps it
+//               until the file HALVENOR_TEST_RELEASE is there (three
+//               minutes at most)
 //   hold        takes the lock of the log HALVENOR_TEST_FILE as another run
 //               of the task's program would, says "held", keeps it for four
 //               seconds, adds a record of its own to the log and lets go
@@ -131,9 +133,11 @@ int main()
         GetEnvironmentVariableW(L"HALVENOR_TEST_RELEASE", release, MAX_PATH);
         char share[8] = "";
         GetEnvironmentVariableA("HALVENOR_TEST_SHARE", share, sizeof share);
-        const DWORD sharing =
-            strcmp(share, "all") == 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-        const HANDLE file = CreateFileW(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD sharing = strcmp(share, "all") == 0    ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                              : strcmp(share, "none") == 0 ? 0
+                                                           : FILE_SHARE_READ;
+        const HANDLE file =
+            CreateFileW(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return 2;
         }
