@@ -28,14 +28,28 @@ bool IntegrityOf(HANDLE token, DWORD* integrity)
     return true;
 }
 
-Text SessionText(WTS_INFO_CLASS what)
+// WTSAPI32's two functions that name the session's user. WTSAPI32 is not a
+// Known DLL, so set-up does not import it: Windows would look for it in the
+// program's own folder first (main.cpp). It is loaded from System32 alone.
+struct SessionQuery {
+    decltype(&WTSQuerySessionInformationW) query;
+    decltype(&WTSFreeMemory) free;
+};
+
+template <typename Function>
+Function Find(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+Text SessionText(const SessionQuery& wts, WTS_INFO_CLASS what)
 {
     wchar_t* value = nullptr;
     DWORD bytes = 0;
     Text text;
-    if (WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, what, &value, &bytes)) {
+    if (wts.query(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, what, &value, &bytes)) {
         text = Text(value);
-        WTSFreeMemory(value);
+        wts.free(value);
     }
     return text;
 }
@@ -73,8 +87,17 @@ ContextFacts ReadContextFacts(const Text& account)
 {
     ContextFacts facts;
     facts.account = account;
-    facts.sessionUser = SessionText(WTSUserName);
-    facts.sessionDomain = SessionText(WTSDomainName);
+    // Without WTSAPI32 the session's user stays unknown, as when the query
+    // fails.
+    if (const HMODULE module = LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        const SessionQuery wts = {Find<decltype(SessionQuery::query)>(module, "WTSQuerySessionInformationW"),
+                                  Find<decltype(SessionQuery::free)>(module, "WTSFreeMemory")};
+        if (wts.query != nullptr && wts.free != nullptr) {
+            facts.sessionUser = SessionText(wts, WTSUserName);
+            facts.sessionDomain = SessionText(wts, WTSDomainName);
+        }
+        FreeLibrary(module);
+    }
     UserAccount self;
     StepFailure ignored;
     const bool selfKnown = FindCurrentUser(&self, &ignored);

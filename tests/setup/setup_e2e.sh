@@ -31,6 +31,9 @@
 #                    task and Apps entry, /show, /status, the installed task
 #                    program run by a user, and removal, which leaves the
 #                    user's set-up as it was
+#   planted_dll      a wtsapi32.dll beside set-up and in the temporary
+#                    folder, which Wine would load from there: no run of
+#                    set-up or of removal's copy loads it, in either scope
 set -u
 dir=$1 build=$2 case=$3 sources=$4
 . "$sources/../support/setup_prefix.sh"
@@ -46,6 +49,14 @@ user_files_gone() {
     [ ! -e "$programs_unix" ] && [ ! -e "$log_folder_unix" ] && [ -z "$(ls -A "$temp_folder" | grep halvenor)" ]
 }
 pc_files_gone() { [ ! -e "$pc_folder_unix" ] && [ ! -e "$pc_log_folder_unix" ]; }
+# Where set-up for all users puts things.
+locate_pc() {
+    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
+    pc_folder_unix=$(unix_path "$pc_folder")
+    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
+    pc_log_folder_unix=$(unix_path "$pc_log_folder")
+    pc_task=halvenor-fix-all-users
+}
 whole_cycle() { # <label> [<local application data>] [<removal>]
     local label=$1 removal=${3:-entry} before tasks_before
     locate "${2:-}"
@@ -244,11 +255,7 @@ show)
     ;;
 all_users)
     locate
-    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
-    pc_folder_unix=$(unix_path "$pc_folder")
-    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
-    pc_log_folder_unix=$(unix_path "$pc_log_folder")
-    pc_task=halvenor-fix-all-users
+    locate_pc
     # A 32-bit set-up on 64-bit Windows writes the PC's entry in the
     # registry's 32-bit view; the test build's 64-bit one, in the other.
     pc_entry() { # <name>: the value in whichever view holds the entry
@@ -347,9 +354,7 @@ EOF
     ;;
 pc_folders)
     locate
-    pc_folder_unix=$(unix_path "$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix")
-    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
-    pc_log_folder_unix=$(unix_path "$pc_log_folder")
+    locate_pc
     pc_files() { echo "PC folder: $(ls -A "$pc_folder_unix" 2>/dev/null | tr '\n' ' ')"
                  echo "PC log folder: $(ls -A "$pc_log_folder_unix" 2>/dev/null | tr '\n' ' ')"; }
     outside=$out/outside.txt
@@ -395,6 +400,58 @@ pc_folders)
     wait "$holder"
     [ "$(cat "$outside")" = outside ] || fail "the file outside the PC's folders was changed through them"
     rm -rf "$pc_log_folder_unix"
+    ;;
+planted_dll)
+    # A wtsapi32.dll, which set-up once imported and which is not a Known
+    # DLL, beside set-up in the download folder, as a browser may save one
+    # there without asking, and in the temporary folder, where removal's copy
+    # runs. Wine takes that DLL from a program's own folder before its own
+    # copy, as Windows does, and the DLL marks each process that loads it.
+    locate
+    locate_pc
+    marker_unix=$out/planted-dll-loaded
+    export HALVENOR_PLANTED_MARKER="Z:${marker_unix//\//\\}"
+    export HALVENOR_WINE_DLL_OVERRIDES='wtsapi32=n,b'
+    trap 'rm -f "$download_unix/wtsapi32.dll" "$download_unix/imports-wtsapi32.exe" "$temp_folder/wtsapi32.dll"' EXIT
+    cp "$dir/planted/wtsapi32.dll" "$download_unix/"
+    cp "$dir/planted/wtsapi32.dll" "$temp_folder/"
+    never_loaded() { # <what>
+        [ ! -e "$marker_unix" ] || fail "$1: the planted wtsapi32.dll ran in $(tr '\n' ' ' <"$marker_unix")"
+        rm -f "$marker_unix"
+    }
+
+    # A program that imports WTSAPI32 loads the planted DLL from its folder:
+    # where it does not, this test could show nothing.
+    cp "$dir/imports-wtsapi32.exe" "$download_unix/"
+    (cd "$download_unix" && wine "$download\\imports-wtsapi32.exe") </dev/null >"$out/stdout" 2>"$out/stderr"
+    if ! grep -q 'imports-wtsapi32.exe' "$marker_unix" 2>/dev/null; then
+        fail "Wine did not load the planted wtsapi32.dll into a program that imports it, beside it: no run below could"
+        finish
+    fi
+    rm -f "$marker_unix" "$download_unix/imports-wtsapi32.exe"
+
+    # Each scope: /show, set-up, /status, and removal through the installed
+    # folder, which hands over to its copy in the temporary folder.
+    for scope in user all-users; do
+        if [ "$scope" = user ]; then
+            option=() installed=$folder gone=user_files_gone
+        else
+            option=(/all-users) installed=$pc_folder gone=pc_files_gone
+        fi
+        run_setup "$download" /show "${option[@]}"
+        expect_status 0 "$scope: /show"
+        never_loaded "$scope: /show"
+        run_setup "$download" "${option[@]}"
+        expect_status 0 "$scope: set-up"
+        never_loaded "$scope: set-up"
+        run_setup "$download" /status "${option[@]}"
+        expect_status 0 "$scope: /status"
+        never_loaded "$scope: /status"
+        run_command_line "\"$installed\\halvenor-fix-setup.exe\" /remove ${option[*]} /quiet" "$installed"
+        expect_status 0 "$scope: removal"
+        wait_until 10 "$gone" || fail "$scope: removal's copy did not remove the installed folder"
+        never_loaded "$scope: removal"
+    done
     ;;
 *)
     fail "unknown case $case"
