@@ -5,7 +5,7 @@
 bool UndoLog::Check(bool undone, const StepFailure& failure)
 {
     if (!undone && count_ < kMostEntries) {
-        entries_[count_++] = failure.Describe();
+        entries_[count_++] = failure.result == S_OK ? failure.step : failure.Describe();
     }
     return undone;
 }

@@ -17,7 +17,8 @@ enum : int {
 class UndoLog {
 public:
     static constexpr int kMostEntries = 8;
-    // Records <failure> when <undone> is false; returns <undone>.
+    // Records <failure> when <undone> is false; returns <undone>. A failure
+    // that is no system error (S_OK) is recorded in its own words alone.
     bool Check(bool undone, const StepFailure& failure);
     // Records what remains changed, in words.
     void Add(const Text& remains);

@@ -11,6 +11,7 @@
 #include "removal_handover.h"
 #include "reversible_step.h"
 #include "run_log.h"
+#include "task_ownership.h"
 #include "task_scheduler.h"
 #include "uninstall_entry.h"
 #include "version.h"
@@ -57,23 +58,42 @@ int Remove(Scope scope, DWORD askerProcessId)
 {
     Installation installation;
     StepFailure failure;
-    UndoLog undo;
     if (!LocateInstallation(&installation, &failure, scope)) {
-        return ReportStop(L"Removal", failure, undo);
+        return ReportStop(L"Removal", failure, UndoLog());
     }
     LeaveInstalledFolder();
     const bool allUsers = scope == Scope::kAllUsers;
-    const Text whom = allUsers ? Text(L"all users") : installation.userId;
     Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": removing halvenor-fix for ");
-    Print(header.Append(whom).Append(L".\n\n"));
+    Print(header.Append(allUsers ? Text(L"all users") : installation.userId).Append(L".\n\n"));
 
-    // What is there, to put back if a later step fails.
     TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
+    if (!scheduler.Connect(&failure)) {
+        return ReportStop(L"Removal", failure, UndoLog());
+    }
     RegistryAppsEntry entryStore(installation);
-    StoreChange<Text> task(&scheduler);
-    StoreChange<EntryValues> entry(&entryStore);
-    if (!scheduler.Connect(&failure) || !task.Take(&failure) || !entry.Take(&failure)) {
+    return Uninstall(installation, &scheduler, &entryStore,
+                     !allUsers && JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame,
+                     askerProcessId);
+}
+
+int Uninstall(const Installation& installation, TaskStore* taskStore, Store<EntryValues>* entryStore,
+              bool mayStartNotice, DWORD askerProcessId)
+{
+    StepFailure failure;
+    UndoLog undo;
+    const bool allUsers = installation.scope == Scope::kAllUsers;
+    const Text whom = allUsers ? Text(L"all users") : installation.userId;
+
+    // What is there, to put back if a later step fails: the entry as it is,
+    // and of the task only the definition that set-up saved in that entry.
+    StoreChange<EntryValues> entry(entryStore);
+    TaskChange task(taskStore);
+    if (!entry.Take(&failure) || !task.Take(installation, entry.Previous(), &failure)) {
         return ReportStop(L"Removal", failure, undo);
+    }
+    if (task.Foreign()) {
+        PrintError(ForeignTaskWords(L"Removal", installation, task.Facts()));
+        return kExitFailedUndone;
     }
     const bool folderExisted = FolderExists(installation.folder);
     const bool logExisted = FolderExists(installation.logFolder);
@@ -106,8 +126,7 @@ int Remove(Scope scope, DWORD askerProcessId)
     // The notice first: its process runs halvenor-fix-task.exe. The tool
     // last: it is the file most likely to be in use, by a run of the task,
     // and until it is gone all of this can still be undone.
-    NoticeEnding notice(installation,
-                        !allUsers && JudgeOwnerContext(ReadContextFacts(installation.userId)) == OwnerContext::kSame);
+    NoticeEnding notice(installation, mayStartNotice);
     task.Deletes();
     entry.Deletes();
     ToolDeletion tool(programsSetUps ? installation.tool : Text());
@@ -142,7 +161,7 @@ int Remove(Scope scope, DWORD askerProcessId)
         // The process that asked for this one to run elevated may run from
         // the installed file too, and waits for this one to end.
         const HANDLE asker = askerProcessId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, askerProcessId) : nullptr;
-        const bool started = handover.Start(programsFolderToo, scope, asker, &failure);
+        const bool started = handover.Start(programsFolderToo, installation.scope, asker, &failure);
         if (asker != nullptr) {
             CloseHandle(asker);
         }

@@ -10,6 +10,7 @@
 #include "protected_folder.h"
 #include "reversible_step.h"
 #include "task_definition.h"
+#include "task_ownership.h"
 #include "task_scheduler.h"
 #include "tool_run.h"
 #include "tool_status.h"
@@ -90,16 +91,22 @@ int SetUp(Scope scope)
     return Install(installation, &scheduler, &entry, context == OwnerContext::kSame);
 }
 
-int Install(const Installation& installation, Store<Text>* taskStore, Store<EntryValues>* entryStore,
+int Install(const Installation& installation, TaskStore* taskStore, Store<EntryValues>* entryStore,
             bool mayStartNotice)
 {
     StepFailure failure;
     UndoLog undo;
-    // What is there now, to put back if a later step fails.
-    StoreChange<Text> task(taskStore);
+    // What is there now, to put back if a later step fails: the entry as it
+    // is, and of the task only the definition that the earlier set-up saved
+    // in that entry (task_ownership.h).
     StoreChange<EntryValues> entry(entryStore);
-    if (!task.Take(&failure) || !entry.Take(&failure)) {
+    TaskChange task(taskStore);
+    if (!entry.Take(&failure) || !task.Take(installation, entry.Previous(), &failure)) {
         return ReportStop(L"Set-up", failure, undo);
+    }
+    if (task.Foreign()) {
+        PrintError(ForeignTaskWords(L"Set-up", installation, task.Facts()));
+        return kExitFailedUndone;
     }
 
     const bool fromFolder = installation.RunsFromFolder();
@@ -112,18 +119,27 @@ int Install(const Installation& installation, Store<Text>* taskStore, Store<Entr
         files.Add(installation.sourceTaskProgram, kTaskProgramName);
         files.Add(installation.sourceSetup, kSetupName);
     }
-    task.Writes() = BuildTaskDefinition(TaskInputsFor(installation));
+    // The entry saves exactly the definition that is registered.
+    const Text definition = BuildTaskDefinition(TaskInputsFor(installation));
+    task.Writes() = definition;
     // Set-up creates the programs folder when there is none; an earlier
     // set-up that did says so in its entry.
     const bool createsProgramsFolder =
         !FolderExists(installation.programsFolder) || SaysProgramsFolderCreated(entry.Previous());
-    DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, &entry.Writes());
+    DescribeEntry(installation, SizeKbOf(installation), createsProgramsFolder, definition, &entry.Writes());
 
     NoticeEnding notice(installation, mayStartNotice);
     // For all users, the log's folder is made safe before the task that
     // writes in it as the system is registered.
     PcLogFolder logFolder(installation.logFolder);
     const bool allUsers = installation.scope == Scope::kAllUsers;
+    // The task before the entry that saves its definition. When the entry
+    // fails, undo puts back the earlier entry and the earlier task from the
+    // definition that entry saved, together; when the task or a step before
+    // it fails, neither has changed. Either way the two stay as they were,
+    // or both become the new ones. A set-up cut off between the two leaves
+    // an entry that saves the earlier definition: still one that set-up
+    // wrote, which is all that a later undo relies on.
     ReversibleStep* const userSteps[] = {&notice, &files, &task, &entry};
     ReversibleStep* const pcSteps[] = {&notice, &files, &logFolder, &task, &entry};
     if (!(allUsers ? ApplyInOrder(pcSteps, ARRAYSIZE(pcSteps), &failure, &undo)

@@ -2,6 +2,7 @@
 
 #include "reversible_step.h"
 #include "step_failure.h"
+#include "text.h"
 
 // Something set-up keeps in one place of Windows and reads and writes whole:
 // the task's definition in the Task Scheduler, the Apps entry's values in
@@ -23,7 +24,7 @@ protected:
 };
 
 // Writes or deletes what a store holds, as a step that Undo takes back to
-// what Take found there.
+// what Take found there, or to what TakeChecked was given.
 template <typename State>
 class StoreChange final : public ReversibleStep {
 public:
@@ -32,7 +33,26 @@ public:
     StoreChange& operator=(const StoreChange&) = delete;
 
     // Reads what is there now, to put back.
-    bool Take(StepFailure* failure) { return store_->Read(&existed_, &previous_, failure); }
+    bool Take(StepFailure* failure)
+    {
+        const bool read = store_->Read(&existed_, &previous_, failure);
+        putsBack_ = existed_;
+        return read;
+    }
+    // Instead of Take, where what is there may be another's: the caller
+    // says whether anything is (<existed>), and Undo puts back only
+    // <checked>, a state the caller has checked as its own. Without one,
+    // Undo deletes what Apply wrote and fails with <notPutBack>, since what
+    // was there is gone.
+    void TakeChecked(bool existed, const State* checked, const Text& notPutBack)
+    {
+        existed_ = existed;
+        putsBack_ = existed && checked != nullptr;
+        if (putsBack_) {
+            previous_ = *checked;
+        }
+        notPutBack_ = notPutBack;
+    }
     bool Existed() const { return existed_; }
     const State& Previous() const { return previous_; }
 
@@ -61,17 +81,19 @@ public:
         if (!changed_) {
             return true;
         }
-        if (!(existed_ ? store_->Write(previous_, failure) : store_->Delete(failure))) {
+        if (!(putsBack_ ? store_->Write(previous_, failure) : store_->Delete(failure))) {
             return false;
         }
         changed_ = false;
-        return true;
+        return putsBack_ || !existed_ || failure->Fail(notPutBack_, S_OK);
     }
 
 private:
     Store<State>* store_;
     bool existed_ = false;
+    bool putsBack_ = false;  // previous_ is what Undo writes back
     State previous_;
+    Text notPutBack_;
     State next_;
     bool deletes_ = false;
     bool changed_ = false;

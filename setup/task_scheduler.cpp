@@ -4,6 +4,8 @@
 #include "own_task.h"
 #include "task_definition.h"
 
+#include <sddl.h>
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -11,6 +13,103 @@ namespace {
 bool IsAbsent(HRESULT result)
 {
     return result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// S-1-..., or empty when the system cannot write it.
+Text SidText(PSID sid)
+{
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) {
+        return Text();
+    }
+    Text sidText(text);
+    LocalFree(text);
+    return sidText;
+}
+
+// <account> as a SID string: a SID as it is written, a name as the system
+// looks it up; empty when it names no account.
+Text AccountSid(const Text& account)
+{
+    PSID given = nullptr;
+    if (ConvertStringSidToSidW(account.c_str(), &given)) {
+        Text sidText = SidText(given);
+        LocalFree(given);
+        return sidText;
+    }
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    wchar_t domain[256];
+    DWORD domainLength = ARRAYSIZE(domain);
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, account.c_str(), sid, &size, domain, &domainLength, &use)) {
+        return Text();
+    }
+    return SidText(sid);
+}
+
+// DOMAIN\name, or empty when the system has no name for <sid>.
+Text AccountName(PSID sid)
+{
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameLength = ARRAYSIZE(name);
+    DWORD domainLength = ARRAYSIZE(domain);
+    SID_NAME_USE use;
+    Text account;
+    if (LookupAccountSidW(nullptr, sid, name, &nameLength, domain, &domainLength, &use)) {
+        if (domain[0] != L'\0') {
+            account.Append(domain).Append(L'\\');
+        }
+        account.Append(name);
+    }
+    return account;
+}
+
+// The principal's user and logon type, the actions, and the author: each
+// left unknown when the definition does not give it.
+void ReadDefinitionFacts(ITaskDefinition* definition, TaskFacts* facts)
+{
+    ComPtr<IRegistrationInfo> info;
+    OwnedBstr author;
+    if (SUCCEEDED(definition->get_RegistrationInfo(&info)) && info != nullptr &&
+        SUCCEEDED(info->get_Author(author.receive()))) {
+        facts->author = author.ToText();
+    }
+    ComPtr<IPrincipal> principal;
+    if (SUCCEEDED(definition->get_Principal(&principal)) && principal != nullptr) {
+        OwnedBstr user;
+        if (SUCCEEDED(principal->get_UserId(user.receive()))) {
+            facts->principalUser = user.ToText();
+        }
+        if (!facts->principalUser.empty()) {
+            facts->principalSid = AccountSid(facts->principalUser);
+        }
+        TASK_LOGON_TYPE logonType = TASK_LOGON_NONE;
+        if (SUCCEEDED(principal->get_LogonType(&logonType))) {
+            facts->logonType = logonType;
+        }
+    }
+    ComPtr<IActionCollection> actions;
+    LONG count = 0;
+    if (FAILED(definition->get_Actions(&actions)) || actions == nullptr || FAILED(actions->get_Count(&count)) ||
+        count <= 0) {
+        return;
+    }
+    facts->actionCount = count;
+    // The collection counts from 1.
+    ComPtr<IAction> action;
+    TASK_ACTION_TYPE type = TASK_ACTION_EXEC;
+    if (FAILED(actions->get_Item(1, &action)) || action == nullptr || FAILED(action->get_Type(&type))) {
+        return;
+    }
+    facts->firstActionTypeKnown = true;
+    facts->firstActionType = type;
+    ComPtr<IExecAction> exec;
+    OwnedBstr path;
+    if (type == TASK_ACTION_EXEC && SUCCEEDED(action.As(&exec)) && SUCCEEDED(exec->get_Path(path.receive()))) {
+        facts->firstExecPath = path.ToText();
+    }
 }
 
 }  // namespace
@@ -57,6 +156,35 @@ bool TaskScheduler::Read(bool* exists, Text* definition, StepFailure* failure)
         return failure->Fail(Step(L"reading the definition of"), result);
     }
     *definition = xml.ToText();
+    return true;
+}
+
+bool TaskScheduler::ReadFacts(bool* exists, TaskFacts* facts, StepFailure* failure)
+{
+    *facts = TaskFacts();
+    ComPtr<IRegisteredTask> task;
+    if (!Get(exists, &task, failure)) {
+        return false;
+    }
+    if (!*exists) {
+        return true;
+    }
+    ComPtr<ITaskDefinition> definition;
+    if (SUCCEEDED(task->get_Definition(&definition)) && definition != nullptr) {
+        ReadDefinitionFacts(definition.Get(), facts);
+    }
+    OwnedBstr sddl;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (SUCCEEDED(task->GetSecurityDescriptor(OWNER_SECURITY_INFORMATION, sddl.receive())) && sddl.get() != nullptr &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.get(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr) {
+            facts->ownerSid = SidText(owner);
+            facts->ownerName = AccountName(owner);
+        }
+        LocalFree(descriptor);
+    }
     return true;
 }
 

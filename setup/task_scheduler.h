@@ -2,7 +2,7 @@
 
 #include "scope.h"
 #include "step_failure.h"
-#include "store_change.h"
+#include "task_ownership.h"
 #include "text.h"
 
 #include <windows.h>
@@ -23,7 +23,7 @@ struct TaskState {
 // One task in the Task Scheduler's root folder, by name, through its COM
 // API: its definition is what the store holds. COM must be open on the
 // calling thread.
-class TaskScheduler final : public Store<Text> {
+class TaskScheduler final : public TaskStore {
 public:
     // <name> without the folder; <path> as people see it, \<name>. A task
     // for all users is registered to run as the system, with its own
@@ -40,6 +40,9 @@ public:
     bool Write(const Text& definition, StepFailure* failure) override;
     bool WritesWhole() const override { return true; }
     bool Delete(StepFailure* failure) override;
+    // What the Task Scheduler says of its author, principal and actions,
+    // through the registered task's definition, and of its owner.
+    bool ReadFacts(bool* exists, TaskFacts* facts, StepFailure* failure) override;
     // Whether it is registered, and what the Task Scheduler says of it.
     bool ReadState(bool* exists, TaskState* state, StepFailure* failure);
 

@@ -170,7 +170,8 @@ bool RegistryAppsEntry::Delete(StepFailure* failure)
     return true;
 }
 
-void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder, EntryValues* values)
+void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder,
+                   const Text& taskDefinition, EntryValues* values)
 {
     values->Clear();
     // Both set-ups may be on one PC, each with its own entry.
@@ -193,12 +194,18 @@ void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdP
     if (createdProgramsFolder) {
         values->AddNumber(kCreatedProgramsFolder, 1);
     }
+    values->AddString(kSavedTaskDefinitionValue, taskDefinition);
 }
 
 bool SaysProgramsFolderCreated(const EntryValues& values)
 {
     DWORD value = 0;
     return values.FindNumber(kCreatedProgramsFolder, &value) && value != 0;
+}
+
+bool SavedTaskDefinition(const EntryValues& values, Text* definition)
+{
+    return values.FindString(kSavedTaskDefinitionValue, definition) && !definition->empty();
 }
 
 Text RemoveCommand(const Installation& installation, bool quiet)

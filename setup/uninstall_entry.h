@@ -64,13 +64,23 @@ private:
     Text keyShown_;
 };
 
+// Set-up's own value in the entry that saves the task definition it
+// registered, as REG_SZ.
+inline constexpr wchar_t kSavedTaskDefinitionValue[] = L"HalvenorFixTaskDefinition";
+
 // The entry set-up writes for <installation>. <sizeKb> is what the installed
 // files take; <createdProgramsFolder> says that set-up created the user's
 // programs folder, which removal then takes away too when nothing else is in
-// it.
-void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder, EntryValues* values);
+// it. <taskDefinition> is the definition set-up registers: the entry keeps
+// it where only administrators, or for a user's set-up only that user, can
+// change it, as the one definition an undo may register again.
+void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdProgramsFolder,
+                   const Text& taskDefinition, EntryValues* values);
 // Whether an entry says that set-up created the programs folder.
 bool SaysProgramsFolderCreated(const EntryValues& values);
+// The task definition that the set-up which wrote the entry registered,
+// when the entry holds one; the entries of earlier releases hold none.
+bool SavedTaskDefinition(const EntryValues& values, Text* definition);
 
 // The command that removes halvenor-fix as "/remove" does, as the entry
 // names it: the installed set-up program, quoted, and its arguments.

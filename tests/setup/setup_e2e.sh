@@ -6,9 +6,10 @@
 #   setup_e2e.sh <folder of the prefix's scripts> <build tree> <case> <tests/setup sources>
 #
 # Cases:
-#   lifecycle        set up, the task's action as Task Scheduler runs it, set
-#                    up again, /remove through the Apps entry's command,
-#                    /remove again
+#   lifecycle        set up, its entry saving the definition it registered,
+#                    the task's action as Task Scheduler runs it, set up
+#                    again, /remove through the Apps entry's command, /remove
+#                    again
 #   unusual_profile  the same in a profile whose path holds spaces, "&" and
 #                    letters outside ASCII
 #   shared_pc        the same on a PC where another user's task of
@@ -103,6 +104,14 @@ EOF
     [ "$command" = "\"$folder\\halvenor-fix-task.exe\"" ] || fail "$label: the task runs $command"
     "$sources/check_task_definition.sh" "$out/definition.xml" "$user" "$sid" "$folder\\halvenor-fix-task.exe" \
         "$folder" "$sources/events" || fail "$label: the task definition does not hold"
+    # The entry saves the very definition set-up registered, which /show
+    # prints: compared as reg export writes a string, with "\", '"' and each
+    # line end escaped.
+    [ "$(wine_answer "reg export '$entry_key'" ask_export "$entry_key")" = exported ] &&
+        [ "$(iconv -f UTF-16 -t UTF-8 "$out/export.reg" | tr -d '\r' |
+            sed -n 's/^"HalvenorFixTaskDefinition"="\(.*\)"$/\1/p')" = \
+            "$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$out/definition.xml" | awk '{ printf "%s\\n", $0 }')" ] ||
+        fail "$label: the entry does not save the definition set-up registered"
     reset_card
     run_command_line "$command" "$working"
     expect_status 0 "$label: the task's action"
