@@ -48,13 +48,15 @@ Text WakeEventQuery();
 Text FastStartupEventQuery();
 
 // Who may do what with the task for all users, as registration sets it:
-// the system and administrators everything; the users signed in at the PC
+// its owner is the Administrators group, named so that no administrator's
+// own account owns it; the system and administrators everything; the
+// users signed in at the PC
 // (Interactive, never a network logon) read it, as /status does; nobody
 // else anything. Users may not run it: whoever may run a task may also stop
 // it (IRegisteredTask::Stop), and one user could then stop every run that
 // fixes the card for the others. Try again now runs the program as the user
 // instead, which sets the same bits.
-inline constexpr wchar_t kAllUsersTaskSecurity[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;IU)";
+inline constexpr wchar_t kAllUsersTaskSecurity[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;IU)";
 
 // The task definition set-up registers and /show prints: an XML document in
 // the Task Scheduler's format, every value in it escaped.

@@ -1,5 +1,7 @@
 #include "task_ownership.h"
 
+#include "own_task.h"
+
 namespace {
 
 bool SameText(const Text& first, const wchar_t* second)
@@ -61,14 +63,20 @@ Fact ActionFact(const TaskFacts& facts, const Text& taskProgram)
 }
 
 // Only the system and administrators can register a task that the system
-// or Administrators own.
+// or Administrators own, as set-up's is (kAllUsersTaskSecurity names the
+// owner); a task that an earlier set-up registered without naming one may
+// be owned by the administrator's own account that ran it, as this one is.
 Fact OwnerFact(const TaskFacts& facts)
 {
     if (facts.ownerSid.empty()) {
         return Fact::kUnknown;
     }
-    return SameText(facts.ownerSid, kSystemSid) || SameText(facts.ownerSid, L"S-1-5-32-544") ? Fact::kAsSetUpHasIt
-                                                                                            : Fact::kOtherwise;
+    UserAccount self;
+    StepFailure ignored;
+    const bool ownAccount = FindCurrentUser(&self, &ignored) && SameText(facts.ownerSid, self.sidText.c_str());
+    return SameText(facts.ownerSid, kSystemSid) || SameText(facts.ownerSid, L"S-1-5-32-544") || ownAccount
+               ? Fact::kAsSetUpHasIt
+               : Fact::kOtherwise;
 }
 
 // Appends text that another user wrote, with any control character, a line

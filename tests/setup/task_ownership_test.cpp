@@ -3,6 +3,7 @@
 // Wine keeps no principal and no Exec path, and another user's task may
 // differ from set-up's in any one fact.
 #include "task_ownership.h"
+#include "own_task.h"
 
 #include <gtest/gtest.h>
 
@@ -100,5 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
         OwnershipCase{"OnlyTheProgramTold", kPc, L"", L"", TASK_LOGON_NONE, 1, true, kExec,
                       L"C:\\Users\\mallory\\run.exe", L"", kForeign}),
     [](const testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
+
+// A task for all users that an earlier set-up registered without naming
+// its owner may be owned by the administrator's account that ran it: the
+// same account's set-up takes it as its own.
+TEST(TaskOwnershipTest, OwnedByTheAccountThatRunsSetUp)
+{
+    UserAccount self;
+    StepFailure failure;
+    ASSERT_TRUE(FindCurrentUser(&self, &failure)) << failure.Describe().c_str();
+    TaskFacts facts;
+    facts.principalUser = kSystemSid;
+    facts.principalSid = kSystemSid;
+    facts.logonType = kService;
+    facts.actionCount = 1;
+    facts.firstActionTypeKnown = true;
+    facts.firstActionType = kExec;
+    facts.firstExecPath = kQuoted;
+    facts.ownerSid = self.sidText;
+    EXPECT_EQ(kOurs, JudgeTask(facts, kPc, Text(kSystemSid), Text(kProgram)));
+}
 
 }  // namespace
