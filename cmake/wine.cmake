@@ -138,11 +138,16 @@ endfunction()
 # <dir>/wineprefix: wine-env, the prefix's environment; wine-run, a Windows
 # program in it; wine-test, a test program in it, run once more if Wine
 # failed before the test started; wine-prefix, wine-start, wine-stop: create
-# the prefix, start and stop its server. ARCH win32 makes the prefix a
-# 32-bit one, run by the 32-bit loader.
+# the prefix, start and stop its server. The prefix is a copy of the tree's
+# template prefix (wine-prefix.in); ARCH win32 makes it a 32-bit one, run by
+# the 32-bit loader, made by Wine itself, as is the template (TEMPLATE).
 function(halvenor_wine_scripts dir)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "ARCH" "")
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "TEMPLATE" "ARCH" "")
   set(WINE_SCRIPTS_DIR ${dir})
+  set(WINE_TEMPLATE ${HALVENOR_WINE_TEMPLATE})
+  if(_arg_TEMPLATE OR _arg_ARCH STREQUAL "win32")
+    set(WINE_TEMPLATE "")
+  endif()
   set(WINE_PREFIX ${dir}/wineprefix)
   set(WINE_ENV ${dir}/wine-env)
   set(WINE_RUN ${dir}/wine-run)
@@ -158,6 +163,9 @@ function(halvenor_wine_scripts dir)
   file(CONFIGURE OUTPUT ${dir}/wine-factor CONTENT "${HALVENOR_WINE_TIMEOUT_FACTOR}\n")
 endfunction()
 set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+# The tree's template prefix, of which its other 64-bit prefixes are copies.
+set(HALVENOR_WINE_TEMPLATE ${PROJECT_BINARY_DIR}/wine-template)
+halvenor_wine_scripts(${HALVENOR_WINE_TEMPLATE} TEMPLATE)
 # What tells Wine's failures to start a program from the program's own.
 set(HALVENOR_WINE_START_SH ${PROJECT_SOURCE_DIR}/tests/support/wine_start.sh)
 
