@@ -121,17 +121,28 @@ void UseConsoleOf(DWORD processId)
     TakeConsoleHandles();
 }
 
-void EnablePrivilege(const wchar_t* name)
+EnabledPrivilege::EnabledPrivilege(const wchar_t* name)
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_)) {
+        token_ = nullptr;
         return;
     }
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid)) {
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    DWORD size = sizeof previous_;
+    changed_ = LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) &&
+               AdjustTokenPrivileges(token_, FALSE, &privileges, sizeof previous_, &previous_, &size) &&
+               GetLastError() == ERROR_SUCCESS;
+}
+
+EnabledPrivilege::~EnabledPrivilege()
+{
+    // The privilege as it was: PreviousState lists it only when it changed.
+    if (changed_ && previous_.PrivilegeCount > 0) {
+        AdjustTokenPrivileges(token_, FALSE, &previous_, 0, nullptr, nullptr);
     }
-    CloseHandle(token);
+    if (token_ != nullptr) {
+        CloseHandle(token_);
+    }
 }

@@ -56,8 +56,21 @@ Text ElevatedParameters(const Arguments& arguments, DWORD consoleProcessId);
 int RunElevatedCopy(Rights* rights, const Text& program, const Arguments& arguments);
 
 // Enables the privilege <name> (SE_..._NAME) in this process's token, where
-// the token holds it: an administrator's holds several, disabled.
-void EnablePrivilege(const wchar_t* name);
+// the token holds it (an administrator's holds several, disabled), for as
+// long as this lives: it is put back as it was when this goes, so that
+// nothing else this process does has it.
+class EnabledPrivilege {
+public:
+    explicit EnabledPrivilege(const wchar_t* name);
+    EnabledPrivilege(const EnabledPrivilege&) = delete;
+    EnabledPrivilege& operator=(const EnabledPrivilege&) = delete;
+    ~EnabledPrivilege();
+
+private:
+    HANDLE token_ = nullptr;
+    TOKEN_PRIVILEGES previous_ = {};
+    bool changed_ = false;
+};
 
 // In the elevated copy: moves its output to the console of <processId>,
 // or, when that cannot be had, to a console window of its own.

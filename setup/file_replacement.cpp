@@ -57,12 +57,13 @@ FileReplacement::~FileReplacement()
     }
 }
 
-void FileReplacement::Add(const Text& source, const wchar_t* name)
+void FileReplacement::Add(const Text& source, const wchar_t* name, const ProgramDigest* digest)
 {
     if (count_ == kMostFiles) {
         return;
     }
     File& file = files_[count_++];
+    file.digest = digest;
     file.source = source;
     file.target = JoinPath(folder_, name);
     file.staged = file.target;
@@ -86,6 +87,11 @@ bool FileReplacement::Stage(StepFailure* failure)
             return failure->FailWin32(step.Append(file.source).Append(L" to ").Append(file.staged), error);
         }
         file.copied = true;
+        // Checked as the copy, in its folder, which only whoever may set up
+        // there can change: what was beside set-up may have changed since.
+        if (file.digest != nullptr && !IsProgram(file.staged, *file.digest, failure)) {
+            return false;
+        }
     }
     return true;
 }

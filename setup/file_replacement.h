@@ -1,5 +1,6 @@
 #pragma once
 
+#include "program_digest.h"
 #include "reversible_step.h"
 #include "step_failure.h"
 #include "text.h"
@@ -34,8 +35,10 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
 
-    // Adds <source>, to be copied into the folder under <name>.
-    void Add(const Text& source, const wchar_t* name);
+    // Adds <source>, to be copied into the folder under <name>; with
+    // <digest>, the copy must be that program (program_digest.h), or Stage
+    // fails.
+    void Add(const Text& source, const wchar_t* name, const ProgramDigest* digest = nullptr);
     bool Stage(StepFailure* failure);
     bool Commit(StepFailure* failure);
     bool Apply(StepFailure* failure) override { return Stage(failure) && Commit(failure); }
@@ -50,6 +53,7 @@ public:
 
 private:
     struct File {
+        const ProgramDigest* digest = nullptr;
         Text source;
         Text target;
         Text staged;    // <target>.new

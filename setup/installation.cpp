@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "program_digests.h"
+
 #include "own_task.h"
 #include "program_scope.h"
 #include "run_log.h"
@@ -83,6 +85,8 @@ bool LocateInstallation(Installation* installation, StepFailure* failure, Scope 
     installation->taskPath.Append(installation->taskName);
     installation->sourceFolder = FolderOf(installation->sourceSetup);
     installation->sourceTool = JoinPath(installation->sourceFolder, kToolName);
+    installation->toolDigest = &kToolDigest;
+    installation->taskProgramDigest = &kTaskProgramDigest;
     installation->sourceTaskProgram = JoinPath(installation->sourceFolder, kTaskProgramName);
     installation->folder = JoinPath(installation->programsFolder, kFolderName);
     installation->tool = JoinPath(installation->folder, kToolName);

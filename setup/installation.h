@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paths.h"
+#include "program_digest.h"
 #include "program_scope.h"
 #include "scope.h"
 #include "step_failure.h"
@@ -36,6 +37,10 @@ struct Installation {
     Text entryKeyShown;        // its key, as the program sees it (a 32-bit one's HKEY_LOCAL_MACHINE
                                // key is under Software\WOW6432Node on 64-bit Windows)
     const wchar_t* scopeOption = L"";  // "", or " /all-users": set-up's option for this scope
+    // The programs set-up was made with, which it copies only as they are
+    // (program_digest.h); none: copied as they are found.
+    const ProgramDigest* toolDigest = nullptr;
+    const ProgramDigest* taskProgramDigest = nullptr;
 
     // True when this program is the installed copy: its folder is the
     // installed folder, however either path is spelt.

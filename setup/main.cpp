@@ -7,12 +7,6 @@
 
 int wmain(int argc, wchar_t** argv)
 {
-    // Set-up runs with an administrator's rights from wherever it was
-    // unpacked, often a Downloads folder, where a browser may have saved a
-    // DLL of any name. Windows takes its imports, all Known DLLs, from
-    // System32; from here on, every DLL that this process, or a system DLL
-    // in it, loads by name comes from there too.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const Arguments arguments = ParseArguments(argc, argv);
     WindowsRights rights;
     const int status = RunWithRights(arguments, &rights);

@@ -33,7 +33,7 @@ struct TaskProcesses {
 // privilege, which the token holds disabled.
 void OpenProcessesOf(const Text& taskProgram, TaskProcesses* processes)
 {
-    EnablePrivilege(SE_DEBUG_NAME);
+    const EnabledPrivilege debug(SE_DEBUG_NAME);
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return;

@@ -12,16 +12,16 @@
 
 namespace {
 
-// An administrator's token holds these, disabled. Taking ownership opens
-// the folder for WRITE_OWNER whatever its DACL grants, which an owner is
-// not given by being the owner; restoring lets undo give the folder back
-// any owner it had, which otherwise must be this account or a group of its
+// An administrator's token holds these, disabled, and they are enabled
+// only while the folder's owner and DACL change: taking ownership opens the
+// folder for WRITE_OWNER whatever its DACL grants, which an owner is not
+// given by being the owner; restoring lets undo give the folder back any
+// owner it had, which otherwise must be this account or a group of its
 // token (Owner of a New Object).
-void EnableOwnershipPrivileges()
-{
-    EnablePrivilege(SE_TAKE_OWNERSHIP_NAME);
-    EnablePrivilege(SE_RESTORE_NAME);
-}
+struct OwnershipPrivileges {
+    EnabledPrivilege takeOwnership{SE_TAKE_OWNERSHIP_NAME};
+    EnabledPrivilege restore{SE_RESTORE_NAME};
+};
 
 // Gives the folder <security>'s owner and DACL, through its handle.
 bool SetSecurityThrough(HANDLE folder, const SecurityFromText& security)
@@ -70,7 +70,7 @@ bool JudgeSetUpsFiles(const Text& path, StepFailure* failure)
 bool SecureExisting(const Text& path, const SecurityFromText& security, FolderSecuring* securing,
                     StepFailure* failure)
 {
-    EnableOwnershipPrivileges();
+    const OwnershipPrivileges privileges;
     PlaceFacts facts;
     securing->folder = OpenPlace(path, WRITE_DAC | WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  OPEN_EXISTING, 0, nullptr, FolderKind::kPcLog, &facts);
@@ -159,6 +159,7 @@ bool UnsecurePcFolder(const Text& path, FolderSecuring* securing, StepFailure* f
     if (securing->previousSecurity.empty() || securing->folder == INVALID_HANDLE_VALUE) {
         return true;
     }
+    const OwnershipPrivileges privileges;
     const SecurityFromText previous(securing->previousSecurity.c_str());
     if (previous.get() == nullptr) {
         return failure->FailWin32(FolderStep(L"putting back who may change the log's folder ", path),

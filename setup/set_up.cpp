@@ -115,8 +115,8 @@ int Install(const Installation& installation, TaskStore* taskStore, Store<EntryV
     FileReplacement files(installation.programsFolder, installation.folder,
                           installation.scope == Scope::kAllUsers ? kSetUpOwnerSecurity : nullptr);
     if (!fromFolder) {
-        files.Add(installation.sourceTool, kToolName);
-        files.Add(installation.sourceTaskProgram, kTaskProgramName);
+        files.Add(installation.sourceTool, kToolName, installation.toolDigest);
+        files.Add(installation.sourceTaskProgram, kTaskProgramName, installation.taskProgramDigest);
         files.Add(installation.sourceSetup, kSetupName);
     }
     // The entry saves exactly the definition that is registered.

@@ -15,6 +15,13 @@ int wmain(int argc, wchar_t** argv);
 
 extern "C" void WINAPI HalvenorSetupStart()
 {
+    // Set-up runs with an administrator's rights from wherever it was
+    // unpacked, often a Downloads folder, where a browser may have saved a
+    // DLL of any name. Windows takes its imports, all Known DLLs, from
+    // System32; from here on, before anything else runs, every DLL that
+    // this process, or a system DLL in it, loads by name comes from there
+    // too.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     int argc = 0;
     wchar_t** const argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     // Without the memory for its arguments, nothing was done.

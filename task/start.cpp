@@ -12,6 +12,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show);
 
 extern "C" void WINAPI HalvenorTaskStart()
 {
+    // Run for everyone, the program runs as the system; every DLL that it,
+    // or a system DLL in it, loads by name comes from System32 alone.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // The program's name, quoted or not, then the blanks after it.
     wchar_t* line = GetCommandLineW();
     bool quoted = false;

@@ -219,7 +219,9 @@ failures)
     earlier_unix="$(unix_path 'C:\')/Downloads/halvenor-fix-earlier"
     mkdir -p "$earlier_unix"
     cp "$download_unix"/*.exe "$earlier_unix/"
-    printf 'E' >>"$earlier_unix/halvenor-fix.exe"   # other bytes, still a program
+    # Other bytes, still a program: the set-up program's own, since it sets
+    # up no tool or task program but the ones it was made with.
+    printf 'E' >>"$earlier_unix/halvenor-fix-setup.exe"
     run_setup "$earlier"
     expect_status 0 "earlier release"
     mkdir "$folder_unix/halvenor-fix-setup.exe.old"
@@ -230,8 +232,8 @@ failures)
     expect_output "update failing half way" "Set-up stopped while moving the installed $folder\\halvenor-fix-setup.exe aside" \
         "Nothing was changed: the PC is as it was before."
     expect_state "update failing half way" "$before"
-    cmp -s "$earlier_unix/halvenor-fix.exe" "$folder_unix/halvenor-fix.exe" ||
-        fail "update failing half way: the installed tool is not the earlier release's"
+    cmp -s "$earlier_unix/halvenor-fix-setup.exe" "$folder_unix/halvenor-fix-setup.exe" ||
+        fail "update failing half way: the installed set-up program is not the earlier release's"
     reset_card
     show_definition
     run_command_line "$(definition_value Command)" "$(definition_value WorkingDirectory)"
@@ -240,6 +242,26 @@ failures)
     rm -rf "$folder_unix/halvenor-fix-setup.exe.old"
     run_setup "$download" /remove
     expect_status 0 "removing the earlier install"
+
+    # A task program beside set-up that is not the one set-up was made
+    # with, as another user who could write in the folder could have left
+    # one: set-up refuses it, for all users too, and changes nothing.
+    swapped='C:\Downloads\halvenor-fix-swapped'
+    swapped_unix="$(unix_path 'C:\')/Downloads/halvenor-fix-swapped"
+    mkdir -p "$swapped_unix"
+    cp "$download_unix"/*.exe "$swapped_unix/"
+    printf 'X' >>"$swapped_unix/halvenor-fix-task.exe"
+    for scope in "" /all-users; do
+        before=$(state)
+        run_setup "$swapped" $scope /quiet
+        expect_status 2 "a swapped task program, set-up $scope"
+        expect_output "a swapped task program, set-up $scope" "it is not the program this set-up was made with" \
+            "Nothing was changed: the PC is as it was before."
+        expect_state "a swapped task program, set-up $scope" "$before"
+        locate_pc
+        [ ! -e "$pc_folder_unix" ] || fail "a swapped task program: set-up $scope left $pc_folder_unix"
+    done
+    rm -rf "$swapped_unix"
 
     # An unknown argument changes nothing.
     before=$(state)
