@@ -716,7 +716,18 @@ $(tray_calls)"
     start_task_run "$out/under-way"
     under_way=$!
     wait_until 10 is_running 'halvenor-fix\.exe'
-    run_setup "$download" /remove /quiet
+    # While removal waits, its own file cannot be renamed or replaced by a
+    # Windows program: set-up holds it, sharing only reading.
+    (run_setup "$download" /remove /quiet; echo "$status" >"$out/removal-status") &
+    removal=$!
+    wait_until 30 grep -q "A run of the task is under way" "$out/stdout" ||
+        fail "removal with a run under way did not say it waits: $(cat "$out/stdout")"
+    if wine cmd /c move "$download\halvenor-fix-setup.exe" "$download\renamed.exe" >"$out/move" 2>&1 ||
+        [ ! -e "$download_unix/halvenor-fix-setup.exe" ]; then
+        fail "a Windows program renamed set-up's file while set-up ran: $(cat "$out/move")"
+    fi
+    wait "$removal"
+    status=$(cat "$out/removal-status")
     expect_status 0 "removal with a run under way and a notice up"
     expect_output "removal with a run under way" \
         "A run of the task is under way: waiting for it to end, for 5 minutes at the most."
