@@ -65,3 +65,49 @@ void WaitForEnter()
     while (ReadFile(input, &byte, 1, &read, nullptr) && read == 1 && byte != '\n') {
     }
 }
+
+bool APersonCanAnswer(const ConsoleFacts& facts)
+{
+    return facts.inputIsConsole && facts.outputIsConsole && facts.stationVisible;
+}
+
+bool APersonIsThere()
+{
+    ConsoleFacts facts = {};
+    DWORD mode = 0;
+    facts.inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
+    facts.outputIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
+    USEROBJECTFLAGS flags = {};
+    DWORD needed = 0;
+    facts.stationVisible = GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                                     &needed) &&
+                           (flags.dwFlags & WSF_VISIBLE) != 0;
+    return APersonCanAnswer(facts);
+}
+
+bool ReadConsoleLine(Text* line)
+{
+    *line = Text();
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    wchar_t buffer[64];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadConsoleW(input, buffer, ARRAYSIZE(buffer), &read, nullptr) || read == 0) {
+            return false;
+        }
+        for (DWORD i = 0; i < read; ++i) {
+            // A console left without line input gives Enter as CR alone.
+            if (buffer[i] == L'\n' || (buffer[i] == L'\r' && (i + 1 == read || buffer[i + 1] != L'\n'))) {
+                return true;
+            }
+            // Ctrl+Z at the start of a line ends the input, as it does for
+            // any console program.
+            if (buffer[i] == 0x1A && line->empty()) {
+                return false;
+            }
+            if (buffer[i] != L'\r') {
+                line->Append(buffer[i]);
+            }
+        }
+    }
+}

@@ -14,3 +14,18 @@ void PrintError(const Text& text);
 bool HasOwnConsoleWindow();
 // Waits until Enter is pressed, or the input ends.
 void WaitForEnter();
+
+// What tells whether a person can answer a question at the console.
+struct ConsoleFacts {
+    bool inputIsConsole;   // standard input is a console's, not redirected
+    bool outputIsConsole;  // so is standard output: the question can be seen
+    bool stationVisible;   // the window station is one people see (WSF_VISIBLE),
+                           // as a signed-in user's is and a service's is not
+};
+// A person can answer only when all three hold.
+bool APersonCanAnswer(const ConsoleFacts& facts);
+// The facts of this process.
+bool APersonIsThere();
+// Reads one line typed at the console, without its line end; false when
+// the input has ended.
+bool ReadConsoleLine(Text* line);

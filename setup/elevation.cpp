@@ -85,19 +85,26 @@ Text ElevatedParameters(const Arguments& arguments, DWORD consoleProcessId)
 
 int RunElevatedCopy(Rights* rights, const Text& program, const Arguments& arguments)
 {
-    Print(L"Setting halvenor-fix up for all users, or removing it, takes administrator rights:\n"
+    Print(L"Setting halvenor-fix up for everyone on this PC, or removing it, takes administrator rights:\n"
           L"Windows asks for them now.\n");
     HANDLE process = nullptr;
     DWORD error = ERROR_SUCCESS;
     if (!rights->StartElevated(program, ElevatedParameters(arguments, GetCurrentProcessId()), &process, &error)) {
+        Text text;
         if (error == ERROR_CANCELLED) {
-            PrintError(L"Windows did not give administrator rights (the request was declined), so nothing was "
-                       L"changed.\n");
+            text = Text(L"Windows did not give administrator rights (the request was declined), so nothing was "
+                        L"changed.\n");
         } else {
             StepFailure failure;
             failure.FailWin32(L"asking Windows for administrator rights", error);
-            PrintError(failure.Describe().Append(L"\nNothing was changed.\n"));
+            text = failure.Describe().Append(L"\nNothing was changed.\n");
         }
+        // What can be done without them.
+        if (arguments.mode == Mode::kSetUp) {
+            text.Append(L"Without administrator rights, set it up only for you: run halvenor-fix-setup.exe again\n"
+                        L"and choose 2, Only for me.\n");
+        }
+        PrintError(text);
         return kExitFailedUndone;
     }
     WaitForSingleObject(process, INFINITE);

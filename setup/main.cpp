@@ -1,6 +1,7 @@
 #include "arguments.h"
 #include "console.h"
 #include "elevation.h"
+#include "question.h"
 #include "request.h"
 
 #include <windows.h>
@@ -9,7 +10,9 @@ int wmain(int argc, wchar_t** argv)
 {
     const Arguments arguments = ParseArguments(argc, argv);
     WindowsRights rights;
-    const int status = RunWithRights(arguments, &rights);
+    // Started with no arguments by a person, it asks for whom; with any, or
+    // with nobody there to answer, it does what they say.
+    const int status = argc == 1 && APersonIsThere() ? AskAndSetUp() : RunWithRights(arguments, &rights);
     // Started by a double-click or from Settings, the window would close
     // before its text could be read.
     // So is an elevated copy's console of its own, when the console of the

@@ -29,12 +29,26 @@ void LeaveInstalledFolder()
     }
 }
 
-// The last step failed after the task, the entry and the tool had gone:
-// says what was removed, and what remains.
-int StopWithFolderLeft(const Text& report, const UndoLog& left, const StepFailure& failure)
+// For whom it was removed, as the first words of removal's outcome.
+Text RemovedFor(const Installation& installation)
 {
-    Print(report);
-    return ReportStop(L"Removal", failure, left);
+    Text text(L"halvenor-fix is removed");
+    return installation.scope == Scope::kAllUsers ? text.Append(L" for everyone on this PC")
+                                                  : text.Append(L" for you (").Append(installation.userId).Append(L")");
+}
+
+// A step failed after the task, the entry and the tool had gone: says what
+// was removed, then what remains, and why.
+int StopWithFolderLeft(const Installation& installation, const Text& report, const UndoLog& left,
+                       const StepFailure& failure)
+{
+    Text text = RemovedFor(installation);
+    text.Append(L", but for what is left below.\n").Append(report).Append(L"\nLeft:\n");
+    for (int i = 0; i < left.size(); ++i) {
+        text.Append(L"  ").Append(left.at(i)).Append(L"\n");
+    }
+    Print(text.Append(L"The first reason: ").Append(failure.Describe()).Append(L"\n"));
+    return kExitFailedNotUndone;
 }
 
 // Deleting the installed tool: the last step that all before it can still
@@ -63,8 +77,7 @@ int Remove(Scope scope, DWORD askerProcessId)
     }
     LeaveInstalledFolder();
     const bool allUsers = scope == Scope::kAllUsers;
-    Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": removing halvenor-fix for ");
-    Print(header.Append(allUsers ? Text(L"all users") : installation.userId).Append(L".\n\n"));
+    Print(Text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L"\n\n"));
 
     TaskScheduler scheduler(installation.taskName, installation.taskPath, installation.scope);
     if (!scheduler.Connect(&failure)) {
@@ -82,7 +95,7 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
     StepFailure failure;
     UndoLog undo;
     const bool allUsers = installation.scope == Scope::kAllUsers;
-    const Text whom = allUsers ? Text(L"all users") : installation.userId;
+    const Text whom = allUsers ? Text(L"everyone") : Text(L"you");
 
     // What is there, to put back if a later step fails: the entry as it is,
     // and of the task only the definition that set-up saved in that entry.
@@ -143,7 +156,7 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
         report.Append(L"Removed the task ").Append(installation.taskPath).Append(L".\n");
     }
     if (entry.Existed()) {
-        report.Append(allUsers ? L"Removed halvenor-fix (all users) from Settings > Apps.\n"
+        report.Append(allUsers ? L"Removed halvenor-fix (everyone on this PC) from Settings > Apps.\n"
                                : L"Removed halvenor-fix from Settings > Apps.\n");
     }
     // The owner's notification switch, which only /notify makes.
@@ -152,7 +165,7 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
             Text remains(L"your notification setting ");
             UndoLog left;
             left.Add(remains.Append(kNotificationKeyShown).Append(L" remains"));
-            return StopWithFolderLeft(report, left, failure);
+            return StopWithFolderLeft(installation, report, left, failure);
         }
         report.Append(L"Removed your notification setting, ").Append(kNotificationKeyShown).Append(L".\n");
     }
@@ -168,7 +181,7 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
         if (!started) {
             UndoLog left;
             left.Add(FolderRemains(installation.folder, L"halvenor-fix-setup.exe"));
-            return StopWithFolderLeft(report, left, failure);
+            return StopWithFolderLeft(installation, report, left, failure);
         }
         report.Append(L"Removed halvenor-fix.exe. The folder\n  ")
             .Append(installation.folder)
@@ -178,7 +191,7 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
     } else if (folderExisted || logExisted) {
         UndoLog left;
         if (!RemoveInstalledFiles(installation, programsFolderToo, &left, &failure)) {
-            return StopWithFolderLeft(report, left, failure);
+            return StopWithFolderLeft(installation, report, left, failure);
         }
         if (folderExisted) {
             report.Append(L"Removed halvenor-fix.exe, halvenor-fix-task.exe, halvenor-fix-setup.exe and the folder\n  ")
@@ -189,8 +202,8 @@ int Uninstall(const Installation& installation, TaskStore* taskStore, Store<Entr
             report.Append(L"Removed the log and its folder\n  ").Append(installation.logFolder).Append(L"\n");
         }
     }
-    Print(report.Append(allUsers ? L"halvenor-fix is removed for all users. Each user's own set-up, where there is "
-                                   L"one, stays.\n"
-                                 : L"halvenor-fix is removed.\n"));
+    Text text = RemovedFor(installation);
+    text.Append(allUsers ? L". Each user's own set-up, where there is one, stays.\n" : L".\n");
+    Print(text.Append(report));
     return kExitDone;
 }

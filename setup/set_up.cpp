@@ -3,6 +3,7 @@
 #include "console.h"
 #include "file_replacement.h"
 #include "installation.h"
+#include "notification_setting.h"
 #include "notice_ending.h"
 #include "outcome.h"
 #include "owner_context.h"
@@ -45,8 +46,7 @@ int SetUp(Scope scope)
         return ReportStop(L"Set-up", failure, UndoLog());
     }
     const bool allUsers = scope == Scope::kAllUsers;
-    Text header(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L": setting up halvenor-fix for ");
-    Print(header.Append(allUsers ? Text(L"all users of this PC") : installation.userId).Append(L".\n\n"));
+    Print(Text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L"\n\n"));
     // For all users, whose account runs set-up does not matter: an
     // administrator's, maybe not the owner's. Nothing of it is set up for
     // that account, and no notice is started from it.
@@ -152,62 +152,72 @@ int Install(const Installation& installation, TaskStore* taskStore, Store<EntryV
         logFolder.Finish();
     }
 
+    // What the owner came for first: whether the card is fixed now. Then
+    // for whom it is set up, what set-up did and what happens next, in a few
+    // lines; the folders, the task and its triggers are /status's and
+    // /show's to tell. What the tool printed comes last.
+    DWORD exitStatus = 0;
+    Text printed;
+    const bool ran = RunTool(installation.tool, installation.folder, &exitStatus, &printed, &failure);
     Text report;
+    if (!ran) {
+        report.Append(L"The card is not fixed now: halvenor-fix.exe could not be run: ").Append(failure.Describe());
+    } else {
+        report.Append(exitStatus == kToolFixed ? L"The card is fixed now: both bits are set."
+                                               : L"The card is not fixed now: why is at the end, under halvenor-fix.exe's run.");
+    }
+    report.Append(allUsers ? L"\nhalvenor-fix is set up for everyone on this PC.\n"
+                           : L"\nhalvenor-fix is set up only for you (");
+    if (!allUsers) {
+        report.Append(installation.userId).Append(L").\n");
+    }
+    // What set-up did, in two lines.
+    const wchar_t* const programs = fromFolder ? L"Found the programs in place" : updated ? L"Updated the programs" : L"Copied the programs";
+    const wchar_t* const taskDone = task.Existed() ? L"replaced the task" : L"registered the task";
+    if (allUsers) {
+        report.Append(programs).Append(L", ").Append(taskDone).Append(
+            logFolder.Created() ? L" and created the log's folder.\n" : L" and secured the log's folder.\n");
+    } else {
+        report.Append(programs).Append(L" and ").Append(taskDone).Append(L".\n");
+    }
+    report.Append(entry.Existed() ? L"Updated halvenor-fix in Settings > Apps.\n" : L"Added halvenor-fix to Settings > Apps.\n");
     if (notice.WasUp()) {
         report.Append(L"Took away the notice that halvenor-fix-task.exe showed, to replace the programs.\n");
-    }
-    if (fromFolder) {
-        report.Append(L"The programs are in place in ").Append(installation.folder).Append(L"\n");
-    } else {
-        report.Append(updated ? L"Updated" : L"Copied")
-            .Append(L" halvenor-fix.exe, halvenor-fix-task.exe and halvenor-fix-setup.exe ")
-            .Append(updated ? L"in\n  " : L"into\n  ")
-            .Append(installation.folder)
-            .Append(L"\n");
-    }
-    report.Append(task.Existed() ? L"Replaced" : L"Registered")
-        .Append(L" the task ")
-        .Append(installation.taskPath)
-        .Append(L", which runs halvenor-fix.exe\n  ")
-        .Append(WhenTheTaskRuns(installation.scope))
-        .Append(L",\n  with no window, through halvenor-fix-task.exe, which keeps a record of each run in\n  ")
-        .Append(installation.log)
-        .Append(L".\n");
-    if (allUsers) {
-        report.Append(logFolder.Created() ? L"Created" : L"Made")
-            .Append(L" the log's folder so that only the system and administrators may change\n  what is in it; users may read it.\n");
-    }
-    report.Append(entry.Existed() ? L"Updated halvenor-fix in" : L"Added halvenor-fix to")
-        .Append(L" Settings > Apps.\n\nRunning halvenor-fix.exe once now:\n");
-    Print(report);
-
-    DWORD exitStatus = 0;
-    Text closing(L"\n");
-    if (RunTool(installation.tool, installation.folder, &exitStatus, &failure)) {
-        closing.Append(DescribeToolStatus(exitStatus));
         // The card still not fixed: the notice comes back, with this run's
         // outcome.
-        if (notice.WasUp() && exitStatus != 0 && !mayStartNotice) {
-            closing.Append(L"\nThe notice was not put back: this set-up runs as administrator, and your own "
-                           L"programs could not reach a notice started from it. The task's next run shows it "
-                           L"again.");
-        } else if (notice.WasUp() && exitStatus != 0) {
+        if (ran && exitStatus != kToolFixed && !mayStartNotice) {
+            report.Append(L"The notice was not put back: this set-up runs as administrator, and your own programs "
+                          L"could not reach a notice started from it. The task's next run shows it again.\n");
+        } else if (ran && exitStatus != kToolFixed) {
             StepFailure noticeFailure;
-            closing.Append(notice.PutBackFor(exitStatus, &noticeFailure)
-                               ? Text(L"\nThe notice is back in the notification area.")
-                               : Text(L"\nThe notice could not be put back: ").Append(noticeFailure.Describe()));
+            report.Append(notice.PutBackFor(exitStatus, &noticeFailure)
+                              ? Text(L"The notice is back in the notification area.\n")
+                              : Text(L"The notice could not be put back: ").Append(noticeFailure.Describe()).Append(L"\n"));
         }
-    } else {
-        closing.Append(L"It could not be run: ").Append(failure.Describe()).Append(
-            allUsers ? L"\nThe task runs it at the next start, logon or wake."
-                     : L"\nThe task runs it at your next logon or wake.");
     }
-    closing.Append(L"\n\nTo see how it stands later: halvenor-fix-setup.exe /status")
+    // Notifications are each user's own to turn off.
+    if (allUsers) {
+        report.Append(L"\nWindows will fix the card again at each start, logon and wake, with or without\n"
+                      L"anyone signed in. If it cannot, an icon appears in the notification area of\n"
+                      L"whoever is signed in, unless they turned notifications off.\n");
+    } else {
+        report.Append(NotificationsOn() ? L"\nWindows will fix the card again at each of your logons and each wake. If it\n"
+                                          L"cannot, an icon appears in the notification area.\n"
+                                        : L"\nWindows will fix the card again at each of your logons and each wake.\n"
+                                          L"Notifications are off, so a run that cannot does not tell you\n"
+                                          L"(halvenor-fix-setup.exe /notify on turns them on).\n");
+    }
+    report.Append(L"\nTo see how it stands: halvenor-fix-setup.exe /status")
         .Append(installation.scopeOption)
-        .Append(allUsers ? L"\nTo undo all of this: in Settings > Apps, uninstall halvenor-fix (all users), or run\n  "
-                         : L"\nTo undo all of this: in Settings > Apps, uninstall halvenor-fix, or run\n  ")
+        .Append(allUsers ? L"\nTo remove it: in Settings > Apps, uninstall halvenor-fix (everyone on this PC)\nor run\n  "
+                         : L"\nTo remove it: in Settings > Apps, uninstall halvenor-fix, or run\n  ")
         .Append(RemoveCommand(installation, false))
         .Append(L"\n");
-    Print(closing);
+    if (ran) {
+        report.Append(L"\nhalvenor-fix.exe's run:\n");
+        AppendEachLine(&report, printed, L"  ", L"\n");
+        report.Append(L"  ").Append(DescribeToolStatus(exitStatus)).Append(L"\n");
+    }
+    Print(report);
     return kExitDone;
 }

@@ -30,7 +30,7 @@ int Show(Scope scope)
     const bool allUsers = scope == Scope::kAllUsers;
     Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /show");
     text.Append(installation.scopeOption).Append(L": what set-up would do on this PC for ");
-    text.Append(allUsers ? Text(L"all users, with administrator rights") : installation.userId)
+    text.Append(allUsers ? Text(L"everyone on this PC, with administrator rights") : Text(L"only ").Append(installation.userId))
         .Append(L". Nothing is changed.\n\n");
     if (installation.RunsFromFolder()) {
         text.Append(L"1. Nothing to copy: this is the installed copy, in\n  ").Append(installation.folder);

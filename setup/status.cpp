@@ -7,6 +7,7 @@
 #include "outcome.h"
 #include "run_log.h"
 #include "task_scheduler.h"
+#include "task_definition.h"
 #include "time_text.h"
 #include "uninstall_entry.h"
 #include "version.h"
@@ -37,10 +38,11 @@ int Status(Scope scope)
     const bool anything = taskExists || entryExists || FolderExists(installation.folder);
 
     const bool allUsers = scope == Scope::kAllUsers;
-    const wchar_t* const whom = allUsers ? L"all users" : L"you";
+    const wchar_t* const whom = allUsers ? L"everyone on this PC" : L"you";
     Text text(L"halvenor-fix-setup " HALVENOR_VERSION_STRING_W L" /status");
-    text.Append(installation.scopeOption).Append(L" for ");
-    text.Append(allUsers ? Text(L"all users") : installation.userId).Append(L". Nothing is changed.\n\n");
+    text.Append(installation.scopeOption).Append(L": the set-up ");
+    text.Append(allUsers ? Text(L"for everyone on this PC") : Text(L"only for ").Append(installation.userId))
+        .Append(L". Nothing is changed.\n\n");
     if (setUp) {
         text.Append(L"halvenor-fix ").Append(version).Append(L" is set up for ").Append(whom).Append(L", in\n  ").Append(installation.folder);
     } else if (!anything) {
@@ -64,7 +66,9 @@ int Status(Scope scope)
     if (taskExists) {
         text.Append(L": registered, ")
             .Append(task.enabled ? L"enabled" : L"disabled")
-            .Append(L"\n")
+            .Append(L". It runs halvenor-fix.exe\n  ")
+            .Append(WhenTheTaskRuns(installation.scope))
+            .Append(L",\n  with no window, through halvenor-fix-task.exe, which keeps a record of each run.\n")
             .Append(DescribeLastRun(task, lastRecord));
     } else {
         text.Append(L": not registered");
@@ -74,6 +78,10 @@ int Status(Scope scope)
                                   : L"\n\nNotifications: off. A run that does not fix the card does not tell you\n"
                                     L"  (halvenor-fix-setup.exe /notify on turns them on).");
     text.Append(L"\n\nThe log: ").Append(installation.log).Append(L"\n");
+    if (allUsers) {
+        text.Append(L"  Its folder is one that only the system and administrators may change; users may\n"
+                    L"  read it.\n");
+    }
     text.Append(DescribeLogRecords(taskExists ? &task : nullptr, lastRecord));
     Print(text);
     return setUp ? kExitDone : kExitNotSetUp;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
-// Runs <tool> once in <folder>, on this program's console or output, and
-// waits for it to end.
-bool RunTool(const Text& tool, const Text& folder, DWORD* exitStatus, StepFailure* failure);
+// Runs <tool> once in <folder> and waits for it to end; what it prints, on
+// its standard output and error, comes back in <output>, so that set-up can
+// say the outcome before it, converted from the ANSI code page that the
+// tool prints in.
+bool RunTool(const Text& tool, const Text& folder, DWORD* exitStatus, Text* output, StepFailure* failure);

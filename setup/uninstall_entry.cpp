@@ -175,7 +175,7 @@ void DescribeEntry(const Installation& installation, DWORD sizeKb, bool createdP
 {
     values->Clear();
     // Both set-ups may be on one PC, each with its own entry.
-    values->AddString(L"DisplayName", installation.scope == Scope::kAllUsers ? L"halvenor-fix (all users)"
+    values->AddString(L"DisplayName", installation.scope == Scope::kAllUsers ? L"halvenor-fix (everyone on this PC)"
                                                                               : L"halvenor-fix");
     values->AddString(L"DisplayVersion", HALVENOR_VERSION_STRING_W);
     values->AddString(L"Publisher", HALVENOR_COPYRIGHT_HOLDER_W);

@@ -1,12 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # The release as a Windows user gets it: the release folder holds the zip,
 # SHA256SUMS and the programs (and the signatures, when signed), SHA256SUMS
-# checks out, the zip holds exactly the tool, the set-up program, README.txt,
-# LICENSE.txt and THIRD-PARTY-NOTICES.txt in a fixed order with fixed times
-# and permissions, the programs in it are the tested build (an unsigned
-# release), the texts are their sources' with CRLF line ends, README.txt is
-# plain text for Notepad and a console, and nothing carries a path of the
-# machine that built it.
+# checks out, the zip holds exactly the tool, the set-up program, the task's
+# program, README.txt, GUIDE.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt in
+# a fixed order with fixed times and permissions, the programs in it are the
+# tested build (an unsigned release), the texts are their sources' with CRLF
+# line ends, GUIDE.txt's table of contents is its headings, README.txt and
+# GUIDE.txt are plain text for Notepad and a console, README.txt two screens
+# of it, and nothing carries a path of the machine that built it.
 #
 #   cmake -DRELEASE_DIR=<release folder> -DBINARY_DIR=<tree> -DSOURCE_DIR=<sources>
 #         -DPACKAGE=<zip name> -DVERSION=<version> -DEPOCH=<SOURCE_DATE_EPOCH>
@@ -53,7 +54,7 @@ if(NOT rc EQUAL 0)
   fail("cannot list ${PACKAGE}")
 endif()
 string(REGEX REPLACE "([-rwx]+) [^\n]* ([^ \n]+)\n" "\\1 \\2\n" entries "${listing}")
-set(texts README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+set(texts README.txt GUIDE.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 set(expected_entries "")
 foreach(name IN LISTS programs)
   string(APPEND expected_entries "-rwxr-xr-x ${name}\n")
@@ -114,9 +115,10 @@ foreach(name IN LISTS texts)
   endif()
 endforeach()
 
-# Each text is its source with CRLF line ends: README.txt the text for
-# Windows users under a title line, LICENSE.txt LICENSE, and
-# THIRD-PARTY-NOTICES.txt the notices; the first and last kept beside the
+# Each text is its source with CRLF line ends: README.txt the short text
+# for Windows users under a title line, GUIDE.txt the rest of it under a
+# title line and its table of contents (below), LICENSE.txt LICENSE, and
+# THIRD-PARTY-NOTICES.txt the notices; all but LICENSE kept beside the
 # packaging.
 file(READ ${SOURCE_DIR}/packaging/README.txt user_text)
 file(READ ${SOURCE_DIR}/LICENSE license_text)
@@ -125,6 +127,9 @@ set(expected_README.txt "halvenor-fix ${VERSION} for the Halvenor HD\n\n${user_t
 set(expected_LICENSE.txt "${license_text}")
 set(expected_THIRD-PARTY-NOTICES.txt "${notices_text}")
 foreach(name IN LISTS texts)
+  if(name STREQUAL "GUIDE.txt")
+    continue()
+  endif()
   file(READ ${unpacked}/${name} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   if(NOT text STREQUAL "${expected_${name}}")
@@ -132,33 +137,88 @@ foreach(name IN LISTS texts)
   endif()
 endforeach()
 
-# README.txt reads as plain text in Notepad and a console: lines of at most
-# 78 characters, and none of Markdown's backticks, # headings or pipe tables.
-file(READ ${unpacked}/README.txt readme)
-string(REPEAT "[^\r\n]" 79 overlong)
-if(readme MATCHES "([^\r\n]*${overlong}[^\r\n]*)")
-  fail("README.txt has a line over 78 characters: ${CMAKE_MATCH_1}")
+# GUIDE.txt is its title line, a table of contents, and its source. The
+# table lists the source's headings, in their order: each line of capitals
+# with a blank line before and after it, read here from the whole text at
+# once, where the build reads it line by line.
+file(READ ${SOURCE_DIR}/packaging/GUIDE.txt guide_source)
+file(READ ${unpacked}/GUIDE.txt guide)
+string(REPLACE "\r\n" "\n" guide "${guide}")
+set(guide_head "halvenor-fix ${VERSION} for the Halvenor HD: the guide\n\nCONTENTS\n\n")
+set(guide_tail "\n\n${guide_source}")
+string(LENGTH "${guide}" guide_length)
+string(LENGTH "${guide_head}" head_length)
+string(LENGTH "${guide_tail}" tail_length)
+math(EXPR contents_length "${guide_length} - ${head_length} - ${tail_length}")
+set(contents "")
+if(contents_length GREATER 0)
+  string(SUBSTRING "${guide}" 0 ${head_length} head)
+  string(SUBSTRING "${guide}" ${head_length} ${contents_length} contents)
+  math(EXPR tail_at "${head_length} + ${contents_length}")
+  string(SUBSTRING "${guide}" ${tail_at} -1 tail)
 endif()
-foreach(markup "`" "\n#" "\n|")
-  string(FIND "${readme}" "${markup}" at)
-  if(NOT at EQUAL -1)
-    string(SUBSTRING "${readme}" ${at} 60 context)
-    string(STRIP "${context}" context)
-    fail("README.txt has Markdown markup: ${context}")
+if(NOT contents_length GREATER 0 OR NOT head STREQUAL guide_head OR NOT tail STREQUAL guide_tail
+   OR NOT contents MATCHES "^(  [^\n]+\n)+$")
+  fail("GUIDE.txt in the zip is not its title line, a table of contents and its source's text")
+endif()
+string(REGEX MATCHALL "[^\n]+" listed "${contents}")
+list(TRANSFORM listed STRIP)
+string(REGEX MATCHALL "\n\n[A-Z][^a-z\n]*\n\n" headings "\n\n${guide_source}")
+list(TRANSFORM headings STRIP)
+if(headings STREQUAL "" OR NOT listed STREQUAL headings)
+  fail("GUIDE.txt's table of contents lists [${listed}], its headings are [${headings}]")
+endif()
+
+# README.txt and GUIDE.txt read as plain text in Notepad and a console:
+# lines of at most 78 characters, and none of Markdown's backticks, #
+# headings or pipe tables. README.txt is two screens of it, 130 lines at
+# the most.
+string(REPEAT "[^\r\n]" 79 overlong)
+foreach(name README.txt GUIDE.txt)
+  file(READ ${unpacked}/${name} text)
+  if(text MATCHES "([^\r\n]*${overlong}[^\r\n]*)")
+    fail("${name} has a line over 78 characters: ${CMAKE_MATCH_1}")
   endif()
+  foreach(markup "`" "\n#" "\n|")
+    string(FIND "${text}" "${markup}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${text}" ${at} 60 context)
+      string(STRIP "${context}" context)
+      fail("${name} has Markdown markup: ${context}")
+    endif()
+  endforeach()
 endforeach()
-# What a card owner must not miss on today's Windows: set-up, how it
-# stands and how to undo it; where the task's record is; a Command Prompt,
-# not PowerShell; unblocking before unpacking; how to see a signature.
-foreach(phrase "SETTING IT UP" "halvenor-fix-setup.exe /remove" "halvenor-fix-setup.exe /status"
-               "%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log" "debugger output:" "30 seconds" "Settings, Apps"
-               "Halvenor HD not found!" "I2C operation failed !" "CoInitializeEx() : Failed to initialize COM library !"
-               "No administrator rights" "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt"
-               "press Windows+R, type cmd and press Enter" "tick Unblock" "Digital Signatures tab")
-  string(FIND "${readme}" "${phrase}" at)
-  if(at EQUAL -1)
-    fail("README.txt does not say '${phrase}'")
+file(READ ${unpacked}/README.txt readme)
+file(READ ${unpacked}/GUIDE.txt guide)
+string(REGEX MATCHALL "\n" line_ends "${readme}")
+list(LENGTH line_ends readme_lines)
+if(readme_lines GREATER 130)
+  fail("README.txt has ${readme_lines} lines, more than two screens' 130")
+endif()
+# What a card owner must not miss in the first five minutes, in README.txt:
+# set-up, the question's choice without administrator rights, how it stands
+# and how to undo it; the outcomes; a Command Prompt; unblocking before
+# unpacking. The rest, in GUIDE.txt: where the task's record is, with the
+# debugger output; when the task runs; why a step failed; checking the
+# download; how to see a signature; the notices.
+set(phrases_README.txt "SETTING IT UP" "halvenor-fix-setup.exe /remove" "halvenor-fix-setup.exe /status"
+    "Settings, Apps" "Halvenor HD not found!" "I2C operation failed !"
+    "CoInitializeEx() : Failed to initialize COM library !" "No administrator rights"
+    "press Windows+R, type cmd and press Enter" "tick Unblock")
+set(phrases_GUIDE.txt "%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log" "debugger output:" "30 seconds"
+    "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt" "Digital Signatures tab")
+foreach(name README.txt GUIDE.txt)
+  if(name STREQUAL "README.txt")
+    set(text "${readme}")
+  else()
+    set(text "${guide}")
   endif()
+  foreach(phrase IN LISTS phrases_${name})
+    string(FIND "${text}" "${phrase}" at)
+    if(at EQUAL -1)
+      fail("${name} does not say '${phrase}'")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures GREATER 0)

@@ -6,6 +6,8 @@
 #include "outcome.h"
 #include "request.h"
 
+#include "support/output_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,7 +153,12 @@ TEST(ElevationTest, DeclinedRightsChangeNothing)
     rights.refusal = ERROR_CANCELLED;
     for (const auto& words : {std::vector<const wchar_t*>{L"/all-users", L"/quiet"},
                               std::vector<const wchar_t*>{L"/remove", L"/all-users", L"/quiet"}}) {
+        OutputCapture output;
         EXPECT_EQ(kExitFailedUndone, RunWithRights(Parse(words), &rights));
+        // A set-up refused names the choice that needs no rights.
+        const bool settingUp = words.size() == 2;
+        EXPECT_EQ(settingUp, output.text().find("choose 2, Only for me") != std::string::npos) << output.text();
+        EXPECT_NE(std::string::npos, output.text().find("nothing was changed")) << output.text();
     }
     EXPECT_FALSE(PathExists(before.folder));
     EXPECT_FALSE(PathExists(before.logFolder));

@@ -9,6 +9,7 @@
 #include "outcome.h"
 #include "removal.h"
 #include "set_up.h"
+#include "support/output_capture.h"
 #include "support/test_files.h"
 #include "task_definition.h"
 #include "version.h"
@@ -192,47 +193,6 @@ private:
     int deletes_ = 0;
 };
 
-// What the program writes to its standard output and error while it lives.
-class OutputCapture {
-public:
-    OutputCapture()
-    {
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        GetTempFileNameW(folder, L"out", 0, path_);
-        file_ = CreateFileW(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        savedOutput_ = GetStdHandle(STD_OUTPUT_HANDLE);
-        savedError_ = GetStdHandle(STD_ERROR_HANDLE);
-        SetStdHandle(STD_OUTPUT_HANDLE, file_);
-        SetStdHandle(STD_ERROR_HANDLE, file_);
-    }
-    ~OutputCapture()
-    {
-        SetStdHandle(STD_OUTPUT_HANDLE, savedOutput_);
-        SetStdHandle(STD_ERROR_HANDLE, savedError_);
-        CloseHandle(file_);
-    }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-
-    // Written as UTF-8; the tests look for ASCII.
-    std::string text() const
-    {
-        std::string text(GetFileSize(file_, nullptr), '\0');
-        DWORD read = 0;
-        SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
-        ReadFile(file_, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-        text.resize(read);
-        return text;
-    }
-
-private:
-    wchar_t path_[MAX_PATH] = {};
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE savedOutput_ = nullptr;
-    HANDLE savedError_ = nullptr;
-};
 
 // The folders of a set-up for <scope> under a test folder of their own, and
 // what is there before it runs.
@@ -389,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, InstallTest,
     testing::Values(
         Case{"FirstSetUp", Earlier::kNothing, 0, 0, 0, kExitDone, true, kSid, true, HALVENOR_VERSION_STRING_W, true,
-             "Registered the task"},
+             "registered the task"},
         Case{"EntryFailsOnFirstSetUpLeavesNoTask", Earlier::kNothing, 0, 0, 0b1, kExitFailedUndone, false, L"",
              false, L"", false, "Set-up stopped while writing the Settings > Apps entry"},
         Case{"EntryFailsOnUpdatePutsBackTheEarlierOnes", Earlier::kSetUp, 0, 0, 0b1, kExitFailedUndone, true, kSaved,
@@ -416,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A task that cannot be told, with no definition saved for it: a
         // first set-up replaces it; a failed one deletes it, and says so.
         Case{"SquattedTaskIsReplaced", Earlier::kSquatted, 0, 0, 0, kExitDone, true, kSid, true,
-             HALVENOR_VERSION_STRING_W, true, "Replaced the task"},
+             HALVENOR_VERSION_STRING_W, true, "replaced the task"},
         Case{"SquattedTaskIsDeletedNotPutBack", Earlier::kSquatted, 0, 0, 0b1, kExitFailedNotUndone, false, L"",
              false, L"", false, kNotPutBack},
         Case{"PcSquattedTaskIsDeletedNotPutBack", Earlier::kSquatted, 0, 0, 0b1, kExitFailedNotUndone, false, L"",

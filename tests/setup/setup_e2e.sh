@@ -32,6 +32,10 @@
 #                    task and Apps entry, /show, /status, the installed task
 #                    program run by a user, and removal, which leaves the
 #                    user's set-up as it was
+#   question         set-up started with no arguments, by a double-click or
+#                    from a Command Prompt, asks for whom, and each answer
+#                    typed does what it says; with an argument, or its input
+#                    redirected, it asks nothing
 #   planted_dll      a wtsapi32.dll beside set-up and in the temporary
 #                    folder, which Wine would load from there: no run of
 #                    set-up or of removal's copy loads it, in either scope
@@ -68,11 +72,18 @@ whole_cycle() { # <label> [<local application data>] [<removal>]
     reset_card
     run_setup "$download"
     expect_status 0 "$label: set-up"
-    expect_output "$label: set-up" "Copied halvenor-fix.exe, halvenor-fix-task.exe and halvenor-fix-setup.exe into" \
-        "$folder" "keeps a record of each run in" "$log" \
-        "Registered the task \\$task_name" "Added halvenor-fix to Settings > Apps." \
+    expect_first_lines "$label: set-up" "The card is fixed now: both bits are set." "halvenor-fix is set up only for you ("
+    ! grep -q "For whom?" "$out/stdout" || fail "$label: set-up with its input redirected asked for whom"
+    expect_output "$label: set-up" \
+        "Copied the programs and registered the task." "Added halvenor-fix to Settings > Apps." \
+        "Windows will fix the card again at each of your logons and each wake." \
         "TSSTATEM = 40" "TSSTATEM = 41" "TSSYNC = 0A" "TSSYNC = 1A" \
         "halvenor-fix.exe ended with exit status 0: both bits are set." "\"$folder\\halvenor-fix-setup.exe\" /remove"
+    # Where it all is, which set-up's own words leave to /status.
+    run_setup "$download" /status
+    expect_status 0 "$label: /status"
+    expect_output "$label: /status" "is set up for you, in" "$folder" "The task \\$task_name: registered" \
+        "keeps a record of each run" "The log: $log"
     expect_card_fixed "$label: set-up's run of the tool"
     for program in halvenor-fix.exe halvenor-fix-task.exe halvenor-fix-setup.exe; do
         cmp -s "$download_unix/$program" "$folder_unix/$program" || fail "$label: the installed $program is not the release's"
@@ -121,8 +132,9 @@ EOF
 
     run_setup "$download"
     expect_status 0 "$label: set-up again"
-    expect_output "$label: set-up again" "Updated halvenor-fix.exe, halvenor-fix-task.exe and halvenor-fix-setup.exe in" \
-        "Replaced the task \\$task_name" "Updated halvenor-fix in Settings > Apps."
+    expect_first_lines "$label: set-up again" "The card is fixed now: both bits are set."
+    expect_output "$label: set-up again" \
+        "Updated the programs and replaced the task." "Updated halvenor-fix in Settings > Apps."
     # This user's task beside whatever other users' tasks were there.
     [ "$(cd "$tasks" && ls -A | sort)" = "$(printf '%s\n' $tasks_before "$task_name" | sort)" ] ||
         fail "$label: after set-up again the tasks are: $(ls -A "$tasks")"
@@ -141,8 +153,9 @@ EOF
         run_command_line "$(reg_value "$entry_key" UninstallString)" "$folder"
         expect_status 0 "$label: the entry's UninstallString"
     fi
+    expect_first_lines "$label: removal" "halvenor-fix is removed for you ("
     expect_output "$label: removal" "Removed the task \\$task_name." "Removed halvenor-fix from Settings > Apps." \
-        "go as soon as this program has ended" "halvenor-fix is removed."
+        "go as soon as this program has ended"
     # The removal's copy finishes once this removal has ended.
     wait_until 10 user_files_gone
     expect_state "$label: after removal" "$before"
@@ -315,10 +328,13 @@ all_users)
 
     run_setup "$download" /all-users
     expect_status 0 "set-up for all users"
-    expect_output "set-up for all users" "setting up halvenor-fix for all users of this PC" "$pc_folder" \
-        "Registered the task \\$pc_task" "after Windows starts, with or without anyone signed in" \
-        "as the system (LocalSystem)" "$pc_log_folder\\halvenor-fix.log" "Created the log's folder" \
-        "Added halvenor-fix to Settings > Apps." "halvenor-fix.exe ended with exit status 0: both bits are set." \
+    expect_first_lines "set-up for all users" "The card is fixed now: both bits are set." \
+        "halvenor-fix is set up for everyone on this PC."
+    expect_output "set-up for all users" \
+        "Copied the programs, registered the task and created the log's folder." \
+        "Added halvenor-fix to Settings > Apps." \
+        "anyone signed in. If it cannot, an icon appears in the notification area of" \
+        "halvenor-fix.exe ended with exit status 0: both bits are set." \
         "halvenor-fix-setup.exe /status /all-users" "\"$pc_folder\\halvenor-fix-setup.exe\" /remove /all-users"
     for program in halvenor-fix.exe halvenor-fix-task.exe halvenor-fix-setup.exe; do
         cmp -s "$download_unix/$program" "$pc_folder_unix/$program" || fail "the PC's $program is not the release's"
@@ -332,7 +348,7 @@ all_users)
         actual=$(pc_entry "$name")
         [ "$actual" = "$expected" ] || fail "the PC's entry's $name is '$actual', expected '$expected'"
     done <<EOF
-DisplayName|halvenor-fix (all users)
+DisplayName|halvenor-fix (everyone on this PC)
 DisplayVersion|$version
 InstallLocation|$pc_folder
 UninstallString|"$pc_folder\\halvenor-fix-setup.exe" /remove /all-users
@@ -364,18 +380,21 @@ EOF
     # its handle.
     run_setup "$download" /all-users
     expect_status 0 "set-up for all users again"
-    expect_output "set-up for all users again" "Updated halvenor-fix.exe" "Replaced the task \\$pc_task" \
-        "Made the log's folder" "Updated halvenor-fix in Settings > Apps."
+    expect_output "set-up for all users again" "Updated the programs, replaced the task and secured the log's folder." \
+        "Updated halvenor-fix in Settings > Apps."
 
     run_setup "$download" /status /all-users
     expect_status 0 "/status /all-users"
-    expect_output "/status /all-users" "is set up for all users, in" "$pc_folder" "The task \\$pc_task: registered"
+    expect_output "/status /all-users" "is set up for everyone on this PC, in" "$pc_folder" \
+        "The task \\$pc_task: registered" "after Windows starts, with or without anyone signed in" \
+        "as the system (LocalSystem)" "The log: $pc_log_folder\\halvenor-fix.log"
 
     # Removal through the PC's entry, as Settings > Apps starts it.
     run_command_line "$(pc_entry UninstallString)" "$pc_folder"
     expect_status 0 "the PC's UninstallString"
     expect_output "removal for all users" "Removed the task \\$pc_task." \
-        "Removed halvenor-fix (all users) from Settings > Apps." "Each user's own set-up, where there is one, stays."
+        "Removed halvenor-fix (everyone on this PC) from Settings > Apps." \
+        "halvenor-fix is removed for everyone on this PC. Each user's own set-up, where there is one, stays."
     wait_until 10 pc_files_gone
     [ "$(pc_state)" = "$before_pc" ] || fail "after removal for all users: $(pc_state)"
     [ "$(user_state)" = "$user_set_up" ] || fail "the PC's removal changed the user's own set-up: $(user_state)"
@@ -431,6 +450,57 @@ pc_folders)
     wait "$holder"
     [ "$(cat "$outside")" = outside ] || fail "the file outside the PC's folders was changed through them"
     rm -rf "$pc_log_folder_unix"
+    ;;
+question)
+    locate
+    locate_pc
+    user_set_up() { [ -f "$tasks/$task_name" ] && [ -e "$folder_unix" ]; }
+    pc_set_up() { [ -f "$tasks/$pc_task" ] && [ -e "$pc_folder_unix" ]; }
+    set_up_for() { echo "$(user_set_up && echo user),$(pc_set_up && echo pc)"; }
+    # A removal's last files go once it has ended.
+    set_up_is() { [ "$(set_up_for)" = "$1" ]; }
+    # <started by>|<own set-up there first>|<answers typed>|<exit status>|<set up after: user's,PC's>|
+    #   <first lines after the answers>|<said too>
+    while IFS='|' read -r how own answers expected after first said; do
+        label="question, $how, answers '$answers'${own:+, own set-up there}"
+        if [ -n "$own" ]; then
+            run_setup "$download" /quiet
+            expect_status 0 "$label: the own set-up first"
+        fi
+        before=$(state)
+        reset_card
+        if [ "$how" = double-click ]; then
+            run_setup_double_clicked "$download" "$answers"
+        else
+            run_setup_typed "$download" "$answers"
+        fi
+        expect_status "$expected" "$label"
+        expect_output "$label" "For whom?" "For everyone on this PC (recommended)" "Only for me" "$said"
+        # What the owner came for comes first after the last answer.
+        awk '/press Enter:/ { last = NR } { line[NR] = $0 } END { for (i = last + 1; i <= NR; i++) print line[i] }' \
+            "$out/stdout" >"$out/answered"
+        head -n 5 "$out/answered" | grep -qF -- "$first" ||
+            fail "$label: the first lines after the answers do not say '$first': $(head -n 5 "$out/answered" | tr '\n' '|')"
+        wait_until 10 set_up_is "$after" || fail "$label: set up after it for '$(set_up_for)', expected '$after'"
+        [ "$expected" != 2 ] || expect_state "$label" "$before"
+        [ "$expected" != 0 ] || expect_card_fixed "$label"
+        run_setup "$download" /remove /all-users /quiet
+        run_setup "$download" /remove /quiet
+        wait_until 10 pc_files_gone && wait_until 10 user_files_gone || fail "$label: removal left files"
+    done <<'EOF'
+double-click||3|2|,|Nothing was changed.|Nothing was changed.
+double-click||2|0|user,|The card is fixed now: both bits are set.|halvenor-fix is set up only for you (
+terminal||x 1 -|0|,pc|The card is fixed now: both bits are set.|halvenor-fix is set up for everyone on this PC.
+terminal|own|1 n -|0|user,pc|The card is fixed now: both bits are set.|another run was under way
+terminal|own|1 y -|0|,pc|The card is fixed now: both bits are set.|halvenor-fix is removed for you (
+terminal|own|3 -|2|user,|Nothing was changed.|Nothing was changed.
+EOF
+    # With an argument, in a console all the same: no question.
+    run_setup_typed "$download" "" /quiet
+    expect_status 0 "/quiet in a console"
+    ! grep -q "For whom?" "$out/stdout" || fail "/quiet in a console: set-up asked for whom"
+    expect_first_lines "/quiet in a console" "halvenor-fix is set up only for you ("
+    run_setup "$download" /remove /quiet
     ;;
 planted_dll)
     # A wtsapi32.dll, which set-up once imported and which is not a Known

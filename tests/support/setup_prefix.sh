@@ -126,6 +126,65 @@ run_setup() { # <Windows folder> <arguments...>
     finish
 }
 
+# Runs halvenor-fix-setup.exe from <folder> with <arguments> as a person
+# does from a Command Prompt: in a console on a terminal of its own, where
+# each of <answers> is typed, with Enter, once set-up has asked for the next
+# one ("... press Enter"), and not before: a key typed before Wine's console
+# takes the terminal is read as another key. Leaves what the console showed,
+# as text, in $out/stdout, and the exit status in $status.
+run_setup_typed() { # <Windows folder> <answers, one word each, "-" for Enter alone> [<arguments>...]
+    local folder=$1 answers=$2 attempt command typer
+    shift 2
+    command=$(printf '%q ' "$dir/wine-run" "$folder\\halvenor-fix-setup.exe" "$@")
+    for attempt in 1 2; do
+        rm -f "$out/console" "$out/keys"
+        mkfifo "$out/keys"
+        type_answers "$out/console" $answers >"$out/keys" &
+        typer=$!
+        (cd "$(unix_path "$folder")" && timeout "$(scaled 120)" script -qefc "$command" /dev/null) \
+            <"$out/keys" >"$out/console" 2>"$out/stderr"
+        status=$?
+        kill "$typer" 2>/dev/null
+        wait "$typer" 2>/dev/null
+        sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$out/console" >"$out/stdout"
+        # Its first words, which Wine's own messages about the program's
+        # file never hold.
+        grep -q 'halvenor-fix-setup [0-9]' "$out/stdout" && return
+        [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before halvenor-fix-setup.exe started"
+    done
+    fail "the Wine process ended (status $status) before halvenor-fix-setup.exe started, twice: Wine failed, not set-up"
+    finish
+}
+# Opens halvenor-fix-setup.exe from <folder> as a double-click in Explorer
+# does, and types <answers> into the console window it gets, each once set-up
+# has asked for it (double-click.exe). Leaves what the window showed in
+# $out/stdout, and the exit status in $status.
+run_setup_double_clicked() { # <Windows folder> <answers, one word each, "-" for Enter alone>
+    rm -f "$out/screen"
+    (cd "$build" && wine double-click.exe "$1\\halvenor-fix-setup.exe" "Z:${out//\//\\}\\screen" $2) \
+        </dev/null >"$out/stdout" 2>"$out/stderr"
+    status=$?
+    if [ "$status" = 255 ] || [ ! -s "$out/screen" ]; then
+        fail "double-click.exe could not open halvenor-fix-setup.exe or reach its console (status $status): Wine failed, not set-up"
+        finish
+    fi
+    cp "$out/screen" "$out/stdout"
+}
+type_answers() { # <console file> <answer>...
+    local console=$1 asked=0 answer
+    shift
+    for answer in "$@"; do
+        asked=$((asked + 1))
+        wait_until 60 asked_for "$console" "$asked" || return 0
+        sleep 0.5
+        [ "$answer" = - ] && answer=
+        printf '%s\r' "$answer"
+    done
+    # The terminal stays open until set-up has ended.
+    while :; do sleep 1; done
+}
+asked_for() { [ "$(grep -o 'ress Enter' "$1" 2>/dev/null | wc -l)" -ge "$2" ]; }
+
 # Starts <command line> as Task Scheduler and Settings start theirs; its
 # whole exit status, in decimal, is left in $status. run-command-line.exe
 # writes "started" to the status file as the first thing its own code does:
@@ -157,6 +216,17 @@ expect_output() { # <what> <text...>
     shift
     for text in "$@"; do
         grep -qF -- "$text" "$out/stdout" "$out/stderr" || fail "$what: the output does not say '$text'"
+    done
+}
+
+# What the owner came for is in the first lines of set-up's output, after
+# its name: whether the card is fixed, and for whom it is set up.
+expect_first_lines() { # <what> <text...>
+    local what=$1 text
+    shift
+    for text in "$@"; do
+        head -n 4 "$out/stdout" | grep -qF -- "$text" ||
+            fail "$what: the first lines do not say '$text': $(head -n 4 "$out/stdout" | tr -d '\r' | tr '\n' '|')"
     done
 }
 

@@ -296,7 +296,7 @@ start_task_run() { # <file> [<command line>]
 }
 # The whole run's time, in seconds, of the last run_task.
 timed_run_task() { local began=$SECONDS; run_task; took=$((SECONDS - began)); }
-# The run kept to its bound: task/run_bound.h's 270 s (which README.txt
+# The run kept to its bound: task/run_bound.h's 270 s (which GUIDE.txt
 # states, TriesTest.TheTextsStateTheBound checks), and what starting and
 # ending Wine's processes adds on this machine.
 run_bound_seconds=270
@@ -735,7 +735,7 @@ $(tray_calls)"
     grep '^[01]	' "$tray_record" | tail -n 1 | grep -qF "The card was not found" ||
         fail "the run under way did not put its notice up before removal ended it:
 $(tray_calls)"
-    expect_output "removal with a notice up" "Took away the notice that halvenor-fix-task.exe showed." "halvenor-fix is removed."
+    expect_output "removal with a notice up" "Took away the notice that halvenor-fix-task.exe showed." "halvenor-fix is removed for you ("
     expect_notice_gone "removal with a notice up"
     [ ! -e "$folder_unix" ] || fail "removal with a notice up left $(ls -A "$folder_unix")"
     stop_tray

@@ -187,12 +187,13 @@ TEST(TriesTest, TheLongestRunIsItsBoundAndTheBoundIsWithinTheTasksLimit)
     EXPECT_EQ(7, many.count);
 }
 
-// README.txt and the task program's page state the bound in seconds, the
-// figure the constants give, so that no text goes on promising another.
+// The release's guide and the task program's page state the bound in
+// seconds, the figure the constants give, so that no text goes on promising
+// another.
 TEST(TriesTest, TheTextsStateTheBound)
 {
     const std::string figure = std::to_string(kRunMostMilliseconds / 1000) + " seconds";
-    for (const char* text : {"/packaging/README.txt", "/docs/task-program.md"}) {
+    for (const char* text : {"/packaging/GUIDE.txt", "/docs/task-program.md"}) {
         const std::string path = std::string(HALVENOR_SOURCE_DIR) + text;
         const std::string content = ReadTestFile(std::wstring(path.begin(), path.end()));
         EXPECT_NE(std::string::npos, content.find(figure)) << path << " does not say a run ends within " << figure;
