@@ -11,7 +11,7 @@
 // own constants: its tries, with each try's limit and the wait to end a try
 // still running then; the log's waits; and putting up the notice or taking
 // it away, which waits for the notice's process (a run as the system waits
-// as long for the sessions' processes that do so). README.txt and the docs
+// as long for the sessions' processes that do so). GUIDE.txt and the docs
 // state it in seconds; a test holds it within the task's time limit with a
 // margin.
 inline constexpr ULONGLONG kRunMostMilliseconds =
