@@ -34,7 +34,8 @@ TEST(TakeDownNoticeTest, EndsANoticeThatDoesNotEndWhenTold)
     ASSERT_TRUE(made) << "the stand-in notice did not start: " << GetLastError();
     CloseHandle(started.hThread);
     HWND window = nullptr;
-    for (int i = 0; i < 100 && ((window = FindNoticeWindow()) == nullptr || OwnerOf(window) != started.dwProcessId);
+    // A minute at the most for Wine to start it on a busy or emulated PC.
+    for (int i = 0; i < 600 && ((window = FindNoticeWindow()) == nullptr || OwnerOf(window) != started.dwProcessId);
          ++i) {
         Sleep(100);
     }

@@ -25,7 +25,16 @@ fi
 export DISPLAY=:$(tr -d '\n' <"$dir/display")
 "$dir/wine-prefix" || exit 1
 "$dir/wine-start" || exit 1
-if ! wine_started "$dir/wine-run" net start schedule >"$dir/schedule.log" 2>&1; then
+# Wine's service manager gives a service a fixed time to say it runs, which
+# a busy or emulated machine can pass ("Service request timeout") while the
+# service goes on starting: asked again, it starts, or is running already.
+schedule_started() {
+    wine_started "$dir/wine-run" net start schedule >>"$dir/schedule.log" 2>&1 ||
+        grep -q 'already been started' "$dir/schedule.log"
+}
+rm -f "$dir/schedule.log"
+if ! schedule_started && ! { sleep 5 && echo "retried: net start schedule" && schedule_started; } &&
+    ! { sleep 5 && echo "retried: net start schedule, once more" && schedule_started; }; then
     echo "Wine's Task Scheduler service does not start in the fresh prefix: Wine failed, not set-up"
     cat "$dir/schedule.log"
     exit 1

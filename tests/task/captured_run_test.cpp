@@ -70,12 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
              L"_NO_DEBUG_HEAP: 1\r\nbusy cursor: off\r\n", L"", false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// A clock on which the PC sleeps through nine tenths of all time: time awake
-// goes at a tenth of the speed of Windows' own.
+// A clock on which the PC sleeps through 99 hundredths of all time: time
+// awake goes at a hundredth of the speed of Windows' own, so that the limit
+// of a second and a half awake outlasts a slow start of the program on a
+// busy or emulated PC.
 class MostlyAsleepClock final : public Clock {
 public:
-    ULONGLONG AwakeMilliseconds() override { return start_ + Passed() / 10; }
-    ULONGLONG AsleepMilliseconds() override { return Passed() - Passed() / 10; }
+    ULONGLONG AwakeMilliseconds() override { return start_ + Passed() / 100; }
+    ULONGLONG AsleepMilliseconds() override { return Passed() - Passed() / 100; }
 
 private:
     ULONGLONG Passed() { return SystemClock().AwakeMilliseconds() - start_; }
