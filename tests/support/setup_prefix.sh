@@ -133,23 +133,29 @@ run_setup() { # <Windows folder> <arguments...>
 # takes the terminal is read as another key. Leaves what the console showed,
 # as text, in $out/stdout, and the exit status in $status.
 run_setup_typed() { # <Windows folder> <answers, one word each, "-" for Enter alone> [<arguments>...]
-    local folder=$1 answers=$2 attempt command typer
+    local folder=$1 answers=$2 attempt command typer keys
     shift 2
     command=$(printf '%q ' "$dir/wine-run" "$folder\\halvenor-fix-setup.exe" "$@")
+    # The keys go through a FIFO on this machine's own disk: the emulated
+    # PC's share of the project folder cannot hold one.
+    keys=$(mktemp -u "${TMPDIR:-/tmp}/halvenor-keys.XXXXXX")
+    if ! mkfifo "$keys"; then
+        fail "no FIFO could be made at $keys for the keys typed: the test machine failed, not set-up"
+        finish
+    fi
     for attempt in 1 2; do
-        rm -f "$out/console" "$out/keys"
-        mkfifo "$out/keys"
-        type_answers "$out/console" $answers >"$out/keys" &
+        rm -f "$out/console"
+        type_answers "$out/console" $answers >"$keys" &
         typer=$!
         (cd "$(unix_path "$folder")" && timeout "$(scaled 120)" script -qefc "$command" /dev/null) \
-            <"$out/keys" >"$out/console" 2>"$out/stderr"
+            <"$keys" >"$out/console" 2>"$out/stderr"
         status=$?
         kill "$typer" 2>/dev/null
         wait "$typer" 2>/dev/null
         sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$out/console" >"$out/stdout"
         # Its first words, which Wine's own messages about the program's
         # file never hold.
-        grep -q 'halvenor-fix-setup [0-9]' "$out/stdout" && return
+        grep -q 'halvenor-fix-setup [0-9]' "$out/stdout" && { rm -f "$keys"; return; }
         [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before halvenor-fix-setup.exe started"
     done
     fail "the Wine process ended (status $status) before halvenor-fix-setup.exe started, twice: Wine failed, not set-up"
