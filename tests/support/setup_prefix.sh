@@ -158,6 +158,7 @@ run_setup_typed() { # <Windows folder> <answers, one word each, "-" for Enter al
         grep -q 'halvenor-fix-setup [0-9]' "$out/stdout" && { rm -f "$keys"; return; }
         [ "$attempt" = 2 ] || echo "retried: the Wine process ended (status $status) before halvenor-fix-setup.exe started"
     done
+    rm -f "$keys"
     fail "the Wine process ended (status $status) before halvenor-fix-setup.exe started, twice: Wine failed, not set-up"
     finish
 }
