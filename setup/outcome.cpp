@@ -17,6 +17,13 @@ void UndoLog::Add(const Text& remains)
     }
 }
 
+void UndoLog::AppendTo(Text* text) const
+{
+    for (int i = 0; i < count_; ++i) {
+        text->Append(L"  ").Append(entries_[i]).Append(L"\n");
+    }
+}
+
 int ReportStop(const wchar_t* activity, const StepFailure& failure, const UndoLog& undo)
 {
     Text text(L"\n");
@@ -27,9 +34,7 @@ int ReportStop(const wchar_t* activity, const StepFailure& failure, const UndoLo
         return kExitFailedUndone;
     }
     text.Append(L"Not everything could be put back as it was:\n");
-    for (int i = 0; i < undo.size(); ++i) {
-        text.Append(L"  ").Append(undo.at(i)).Append(L"\n");
-    }
+    undo.AppendTo(&text);
     text.Append(L"Run it again, or remove what remains by hand (README.txt says where).\n");
     PrintError(text);
     return kExitFailedNotUndone;

@@ -25,6 +25,8 @@ public:
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
     const Text& at(int index) const { return entries_[index]; }
+    // Appends each entry to <text>, on a line of its own, indented.
+    void AppendTo(Text* text) const;
 
 private:
     Text entries_[kMostEntries];

@@ -44,9 +44,7 @@ int StopWithFolderLeft(const Installation& installation, const Text& report, con
 {
     Text text = RemovedFor(installation);
     text.Append(L", but for what is left below.\n").Append(report).Append(L"\nLeft:\n");
-    for (int i = 0; i < left.size(); ++i) {
-        text.Append(L"  ").Append(left.at(i)).Append(L"\n");
-    }
+    left.AppendTo(&text);
     Print(text.Append(L"The first reason: ").Append(failure.Describe()).Append(L"\n"));
     return kExitFailedNotUndone;
 }

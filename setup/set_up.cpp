@@ -166,19 +166,23 @@ int Install(const Installation& installation, TaskStore* taskStore, Store<EntryV
         report.Append(exitStatus == kToolFixed ? L"The card is fixed now: both bits are set."
                                                : L"The card is not fixed now: why is at the end, under halvenor-fix.exe's run.");
     }
-    report.Append(allUsers ? L"\nhalvenor-fix is set up for everyone on this PC.\n"
-                           : L"\nhalvenor-fix is set up only for you (");
-    if (!allUsers) {
-        report.Append(installation.userId).Append(L").\n");
-    }
-    // What set-up did, in two lines.
+    // For whom, then what set-up did, in two lines.
     const wchar_t* const programs = fromFolder ? L"Found the programs in place" : updated ? L"Updated the programs" : L"Copied the programs";
     const wchar_t* const taskDone = task.Existed() ? L"replaced the task" : L"registered the task";
     if (allUsers) {
-        report.Append(programs).Append(L", ").Append(taskDone).Append(
-            logFolder.Created() ? L" and created the log's folder.\n" : L" and secured the log's folder.\n");
+        report.Append(L"\nhalvenor-fix is set up for everyone on this PC.\n")
+            .Append(programs)
+            .Append(L", ")
+            .Append(taskDone)
+            .Append(logFolder.Created() ? L" and created the log's folder.\n" : L" and secured the log's folder.\n");
     } else {
-        report.Append(programs).Append(L" and ").Append(taskDone).Append(L".\n");
+        report.Append(L"\nhalvenor-fix is set up only for you (")
+            .Append(installation.userId)
+            .Append(L").\n")
+            .Append(programs)
+            .Append(L" and ")
+            .Append(taskDone)
+            .Append(L".\n");
     }
     report.Append(entry.Existed() ? L"Updated halvenor-fix in Settings > Apps.\n" : L"Added halvenor-fix to Settings > Apps.\n");
     if (notice.WasUp()) {

@@ -12,8 +12,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show);
 
 extern "C" void WINAPI HalvenorTaskStart()
 {
-    // Run for everyone, the program runs as the system; every DLL that it,
-    // or a system DLL in it, loads by name comes from System32 alone.
+    // Run for everyone, the program runs as the system; from here on, every
+    // DLL that it, or a system DLL in it, loads by name comes from System32
+    // alone. (Its imports were found before this, in the program's folder
+    // first: one that only its user or administrators may write.)
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // The program's name, quoted or not, then the blanks after it.
     wchar_t* line = GetCommandLineW();
