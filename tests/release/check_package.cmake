@@ -173,6 +173,19 @@ endif()
 # lines of at most 78 characters, and none of Markdown's backticks, #
 # headings or pipe tables. README.txt is two screens of it, 130 lines at
 # the most.
+#
+# What a card owner must not miss in the first five minutes, in README.txt:
+# set-up, the question's choice without administrator rights, how it stands
+# and how to undo it; the outcomes; a Command Prompt; unblocking before
+# unpacking. The rest, in GUIDE.txt: where the task's record is, with the
+# debugger output; when the task runs; why a step failed; checking the
+# download; how to see a signature; the notices.
+set(phrases_README.txt "SETTING IT UP" "halvenor-fix-setup.exe /remove" "halvenor-fix-setup.exe /status"
+    "Settings, Apps" "Halvenor HD not found!" "I2C operation failed !"
+    "CoInitializeEx() : Failed to initialize COM library !" "No administrator rights"
+    "press Windows+R, type cmd and press Enter" "tick Unblock")
+set(phrases_GUIDE.txt "%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log" "debugger output:" "30 seconds"
+    "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt" "Digital Signatures tab")
 string(REPEAT "[^\r\n]" 79 overlong)
 foreach(name README.txt GUIDE.txt)
   file(READ ${unpacked}/${name} text)
@@ -187,38 +200,19 @@ foreach(name README.txt GUIDE.txt)
       fail("${name} has Markdown markup: ${context}")
     endif()
   endforeach()
-endforeach()
-file(READ ${unpacked}/README.txt readme)
-file(READ ${unpacked}/GUIDE.txt guide)
-string(REGEX MATCHALL "\n" line_ends "${readme}")
-list(LENGTH line_ends readme_lines)
-if(readme_lines GREATER 130)
-  fail("README.txt has ${readme_lines} lines, more than two screens' 130")
-endif()
-# What a card owner must not miss in the first five minutes, in README.txt:
-# set-up, the question's choice without administrator rights, how it stands
-# and how to undo it; the outcomes; a Command Prompt; unblocking before
-# unpacking. The rest, in GUIDE.txt: where the task's record is, with the
-# debugger output; when the task runs; why a step failed; checking the
-# download; how to see a signature; the notices.
-set(phrases_README.txt "SETTING IT UP" "halvenor-fix-setup.exe /remove" "halvenor-fix-setup.exe /status"
-    "Settings, Apps" "Halvenor HD not found!" "I2C operation failed !"
-    "CoInitializeEx() : Failed to initialize COM library !" "No administrator rights"
-    "press Windows+R, type cmd and press Enter" "tick Unblock")
-set(phrases_GUIDE.txt "%LOCALAPPDATA%\\halvenor-fix\\halvenor-fix.log" "debugger output:" "30 seconds"
-    "The operation completed successfully." "SHA256SUMS" "THIRD-PARTY-NOTICES.txt" "Digital Signatures tab")
-foreach(name README.txt GUIDE.txt)
-  if(name STREQUAL "README.txt")
-    set(text "${readme}")
-  else()
-    set(text "${guide}")
-  endif()
   foreach(phrase IN LISTS phrases_${name})
     string(FIND "${text}" "${phrase}" at)
     if(at EQUAL -1)
       fail("${name} does not say '${phrase}'")
     endif()
   endforeach()
+  if(name STREQUAL "README.txt")
+    string(REGEX MATCHALL "\n" line_ends "${text}")
+    list(LENGTH line_ends readme_lines)
+    if(readme_lines GREATER 130)
+      fail("README.txt has ${readme_lines} lines, more than two screens' 130")
+    endif()
+  endif()
 endforeach()
 
 if(failures GREATER 0)

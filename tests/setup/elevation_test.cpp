@@ -151,13 +151,16 @@ TEST(ElevationTest, DeclinedRightsChangeNothing)
 
     StandInRights rights;
     rights.refusal = ERROR_CANCELLED;
-    for (const auto& words : {std::vector<const wchar_t*>{L"/all-users", L"/quiet"},
-                              std::vector<const wchar_t*>{L"/remove", L"/all-users", L"/quiet"}}) {
+    struct Request {
+        std::vector<const wchar_t*> words;
+        bool settingUp;  // a set-up refused names the choice that needs no rights
+    };
+    for (const Request& request : {Request{{L"/all-users", L"/quiet"}, true},
+                                   Request{{L"/remove", L"/all-users", L"/quiet"}, false}}) {
         OutputCapture output;
-        EXPECT_EQ(kExitFailedUndone, RunWithRights(Parse(words), &rights));
-        // A set-up refused names the choice that needs no rights.
-        const bool settingUp = words.size() == 2;
-        EXPECT_EQ(settingUp, output.text().find("choose 2, Only for me") != std::string::npos) << output.text();
+        EXPECT_EQ(kExitFailedUndone, RunWithRights(Parse(request.words), &rights));
+        EXPECT_EQ(request.settingUp, output.text().find("choose 2, Only for me") != std::string::npos)
+            << output.text();
         EXPECT_NE(std::string::npos, output.text().find("nothing was changed")) << output.text();
     }
     EXPECT_FALSE(PathExists(before.folder));
