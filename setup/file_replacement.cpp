@@ -57,13 +57,14 @@ FileReplacement::~FileReplacement()
     }
 }
 
-void FileReplacement::Add(const Text& source, const wchar_t* name, const ProgramDigest* digest)
+void FileReplacement::Add(const Text& source, const wchar_t* name, const ProgramDigest* digest, HANDLE original)
 {
     if (count_ == kMostFiles) {
         return;
     }
     File& file = files_[count_++];
     file.digest = digest;
+    file.original = original;
     file.source = source;
     file.target = JoinPath(folder_, name);
     file.staged = file.target;
@@ -89,7 +90,8 @@ bool FileReplacement::Stage(StepFailure* failure)
         file.copied = true;
         // Checked as the copy, in its folder, which only whoever may set up
         // there can change: what was beside set-up may have changed since.
-        if (file.digest != nullptr && !IsProgram(file.staged, *file.digest, failure)) {
+        if ((file.digest != nullptr && !IsProgram(file.staged, *file.digest, failure)) ||
+            (file.original != INVALID_HANDLE_VALUE && !IsCopyOf(file.staged, file.original, failure))) {
             return false;
         }
     }

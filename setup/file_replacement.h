@@ -36,9 +36,10 @@ public:
     ~FileReplacement();
 
     // Adds <source>, to be copied into the folder under <name>; with
-    // <digest>, the copy must be that program (program_digest.h), or Stage
-    // fails.
-    void Add(const Text& source, const wchar_t* name, const ProgramDigest* digest = nullptr);
+    // <digest>, the copy must be that program (program_digest.h), and with
+    // <original>, the same bytes as the file it holds open, or Stage fails.
+    void Add(const Text& source, const wchar_t* name, const ProgramDigest* digest = nullptr,
+             HANDLE original = INVALID_HANDLE_VALUE);
     bool Stage(StepFailure* failure);
     bool Commit(StepFailure* failure);
     bool Apply(StepFailure* failure) override { return Stage(failure) && Commit(failure); }
@@ -54,6 +55,7 @@ public:
 private:
     struct File {
         const ProgramDigest* digest = nullptr;
+        HANDLE original = INVALID_HANDLE_VALUE;
         Text source;
         Text target;
         Text staged;    // <target>.new

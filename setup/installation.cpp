@@ -2,6 +2,7 @@
 
 #include "program_digests.h"
 
+#include "own_file.h"
 #include "own_task.h"
 #include "program_scope.h"
 #include "run_log.h"
@@ -83,6 +84,7 @@ bool LocateInstallation(Installation* installation, StepFailure* failure, Scope 
     installation->scopeOption = allUsers ? L" /all-users" : L"";
     installation->taskPath = Text(L"\\");
     installation->taskPath.Append(installation->taskName);
+    installation->sourceSetupHeld = OwnFile();
     installation->sourceFolder = FolderOf(installation->sourceSetup);
     installation->sourceTool = JoinPath(installation->sourceFolder, kToolName);
     installation->toolDigest = &kToolDigest;

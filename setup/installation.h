@@ -20,6 +20,7 @@ struct Installation {
     Text sourceTool;       // halvenor-fix.exe beside this program
     Text sourceTaskProgram;  // halvenor-fix-task.exe beside this program
     Text sourceSetup;      // this program
+    HANDLE sourceSetupHeld = INVALID_HANDLE_VALUE;  // its file, held since it started (own_file.h), or none
     Text programsFolder;   // the user's own programs folder; for all users, the PC's 32-bit one
     Text folder;           // programsFolder\halvenor-fix
     Text tool;             // the installed halvenor-fix.exe

@@ -2,6 +2,8 @@
 
 #include <wincrypt.h>
 
+#include <cstring>
+
 // winerror.h's, which MinGW's copy lacks: "Windows cannot verify the
 // digital signature for this file ...".
 #ifndef ERROR_INVALID_IMAGE_HASH
@@ -100,38 +102,94 @@ bool Sha256(const BYTE* data, DWORD size, BYTE (&digest)[kDigestSize])
 
 }  // namespace
 
-bool IsProgram(const Text& path, const ProgramDigest& expected, StepFailure* failure)
+namespace {
+
+// The whole of <file>, from its start, in <content> (HeapFree it); false
+// with the error when it could not be read, or is larger than a program.
+bool ReadWhole(HANDLE file, BYTE** content, DWORD* size, DWORD* error)
 {
-    Text step(L"checking ");
-    step.Append(path).Append(L", the program set-up copied");
+    *content = nullptr;
+    *size = GetFileSize(file, nullptr);
+    if (*size == INVALID_FILE_SIZE || *size > kMostProgramBytes) {
+        *error = *size == INVALID_FILE_SIZE ? GetLastError() : ERROR_FILE_TOO_LARGE;
+        return false;
+    }
+    *content = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *size > 0 ? *size : 1));
+    DWORD read = 0;
+    LARGE_INTEGER start = {};
+    if (*content == nullptr || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+        !ReadFile(file, *content, *size, &read, nullptr) || read != *size) {
+        *error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF;
+        return false;
+    }
+    return true;
+}
+
+// The copy at <path>, read whole; false with <failure> at <step>.
+bool ReadCopy(const Text& path, const Text& step, BYTE** content, DWORD* size, StepFailure* failure)
+{
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return failure->FailWin32(step, GetLastError());
     }
-    const DWORD size = GetFileSize(file, nullptr);
-    BYTE* const content = size != INVALID_FILE_SIZE && size <= kMostProgramBytes
-                              ? static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1))
-                              : nullptr;
-    DWORD read = 0;
-    const bool whole = content != nullptr && ReadFile(file, content, size, &read, nullptr) && read == size;
-    const DWORD error = GetLastError();
+    DWORD error = ERROR_SUCCESS;
+    const bool whole = ReadWhole(file, content, size, &error);
     CloseHandle(file);
-    DWORD length = size;
-    BYTE digest[kDigestSize];
-    bool same = whole && AsUnsigned(content, &length) && Sha256(content, length, digest);
-    for (size_t i = 0; same && i < kDigestSize; ++i) {
-        same = digest[i] == expected.bytes[i];
-    }
+    return whole || failure->FailWin32(step, error);
+}
+
+void Free(BYTE* content)
+{
     if (content != nullptr) {
         HeapFree(GetProcessHeap(), 0, content);
     }
-    if (!whole) {
-        return failure->FailWin32(step, error != ERROR_SUCCESS ? error : ERROR_FILE_TOO_LARGE);
+}
+
+}  // namespace
+
+bool IsProgram(const Text& path, const ProgramDigest& expected, StepFailure* failure)
+{
+    Text step(L"checking ");
+    step.Append(path).Append(L", the program set-up copied");
+    BYTE* content = nullptr;
+    DWORD size = 0;
+    if (!ReadCopy(path, step, &content, &size, failure)) {
+        Free(content);
+        return false;
     }
+    DWORD length = size;
+    BYTE digest[kDigestSize];
+    bool same = AsUnsigned(content, &length) && Sha256(content, length, digest);
+    for (size_t i = 0; same && i < kDigestSize; ++i) {
+        same = digest[i] == expected.bytes[i];
+    }
+    Free(content);
     if (!same) {
         step.Append(L": it is not the program this set-up was made with, so it was not set up (unpack the zip "
                     L"again, into a folder of your own)");
         return failure->FailWin32(step, ERROR_INVALID_IMAGE_HASH);
     }
     return true;
+}
+
+bool IsCopyOf(const Text& path, HANDLE original, StepFailure* failure)
+{
+    Text step(L"checking ");
+    step.Append(path).Append(L", set-up's copy of itself");
+    BYTE* copy = nullptr;
+    BYTE* held = nullptr;
+    DWORD copySize = 0;
+    DWORD heldSize = 0;
+    DWORD error = ERROR_SUCCESS;
+    bool same = ReadCopy(path, step, &copy, &copySize, failure);
+    if (same && !ReadWhole(original, &held, &heldSize, &error)) {
+        same = failure->FailWin32(step, error);
+    } else if (same && (copySize != heldSize || memcmp(copy, held, copySize) != 0)) {
+        step.Append(L": it is not the file set-up runs from, which another program changed or replaced, so it was "
+                    L"not set up (unpack the zip again, into a folder of your own)");
+        same = failure->FailWin32(step, ERROR_INVALID_IMAGE_HASH);
+    }
+    Free(copy);
+    Free(held);
+    return same;
 }

@@ -25,3 +25,7 @@ struct ProgramDigest {
 // True when the file at <path> is the program whose digest is <expected>;
 // false with <failure> saying why not, or why it could not be read.
 bool IsProgram(const Text& path, const ProgramDigest& expected, StepFailure* failure);
+// True when the file at <path> holds exactly the bytes of the open file
+// <original> (read from its start): set-up's copy of itself, which can carry
+// no digest of itself, against its own file as held (own_file.h).
+bool IsCopyOf(const Text& path, HANDLE original, StepFailure* failure);

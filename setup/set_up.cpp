@@ -60,6 +60,17 @@ int SetUp(Scope scope)
                                L"administrator.\n"));
         return kExitFailedUndone;
     }
+    // The copy set-up makes of itself is checked against its own file as
+    // held since it started, which another program that has the file open
+    // for writing or deleting keeps from being held.
+    if (!installation.RunsFromFolder() && installation.sourceSetupHeld == INVALID_HANDLE_VALUE) {
+        Text refusal(L"Another program has ");
+        PrintError(refusal.Append(installation.sourceSetup)
+                       .Append(L" open, so set-up cannot be sure that the copy it would make of itself is this "
+                               L"program. Nothing was changed.\nUnpack the zip again, into a folder of your own, "
+                               L"and run set-up from there.\n"));
+        return kExitFailedUndone;
+    }
     // For all users, an earlier programs folder is worked in only as one that
     // set-up made: no link, owned by the system or administrators, and as
     // closed to other users as Program Files' own folders are (HeldFolder).
@@ -117,7 +128,7 @@ int Install(const Installation& installation, TaskStore* taskStore, Store<EntryV
     if (!fromFolder) {
         files.Add(installation.sourceTool, kToolName, installation.toolDigest);
         files.Add(installation.sourceTaskProgram, kTaskProgramName, installation.taskProgramDigest);
-        files.Add(installation.sourceSetup, kSetupName);
+        files.Add(installation.sourceSetup, kSetupName, nullptr, installation.sourceSetupHeld);
     }
     // The entry saves exactly the definition that is registered.
     const Text definition = BuildTaskDefinition(TaskInputsFor(installation));

@@ -7,7 +7,7 @@
 // splits the command line into the arguments (CommandLineToArgvW), and the
 // process ends with wmain's status.
 #include "outcome.h"
-#include "paths.h"
+#include "own_file.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -23,17 +23,9 @@ extern "C" void WINAPI HalvenorSetupStart()
     // this process, or a system DLL in it, loads by name comes from there
     // too.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Nothing renames or replaces set-up's file while it runs, wherever it
-    // was unpacked: the copy it makes of itself, which Settings later runs
-    // with an administrator's rights, is then this program, and so is the
-    // elevated copy it starts. The file is held, sharing only reading, until
-    // the process ends. One that cannot be held (removal's own copy, which
-    // the removal that started it holds open for deletion) stays as it is.
-    Text self;
-    StepFailure noPath;
-    if (ModulePath(&self, &noPath)) {
-        CreateFileW(self.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    }
+    // Nothing renames, replaces or writes set-up's file while it runs,
+    // wherever it was unpacked (own_file.h).
+    HoldOwnFile();
     int argc = 0;
     wchar_t** const argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     // Without the memory for its arguments, nothing was done.

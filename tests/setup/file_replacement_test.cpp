@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -119,6 +120,27 @@ TEST_F(FileReplacementTest, FailedCopyLeavesNothingBehind)
     EXPECT_FALSE(files->Stage(&failure));
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), failure.result);
     files.reset();  // the destructor undoes
+    EXPECT_FALSE(PathThere(Path(L"\\Programs")));
+}
+
+// A file copied by its name that is not the file held open as its original
+// (swapped at that name since) is refused, and nothing stays behind; the
+// one held passes.
+TEST_F(FileReplacementTest, ACopyUnlikeTheHeldOriginalIsRefused)
+{
+    WriteTestFile(Path(L"\\source\\held.exe"), "new setup");
+    const HANDLE held = CreateFileW(Path(L"\\source\\held.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    for (const auto& [source, passes] : {std::pair<const char*, bool>{"new setup", true}, {"swapped", false}}) {
+        WriteTestFile(Path(L"\\source\\setup.exe"), source);
+        FileReplacement files(Path(L"\\Programs").c_str(), Path(L"\\Programs\\app").c_str());
+        files.Add(Path(L"\\source\\setup.exe").c_str(), L"setup.exe", nullptr, held);
+        StepFailure failure;
+        EXPECT_EQ(passes, files.Stage(&failure)) << source << ": " << failure.Describe().c_str();
+    }
+    CloseHandle(held);
+    DeleteFileW(Path(L"\\source\\held.exe").c_str());
     EXPECT_FALSE(PathThere(Path(L"\\Programs")));
 }
 

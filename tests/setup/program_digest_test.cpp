@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -85,5 +86,34 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{"OneByteMore", [](std::string* program) { program->push_back('E'); }, false},
         DigestCase{"NoProgram", [](std::string* program) { *program = "not a program"; }, false}),
     [](const testing::TestParamInfo<DigestCase>& info) { return info.param.name; });
+
+// Set-up's copy of itself passes only as the very bytes of its own file as
+// held: a copy with one byte changed or one more, as another program that
+// swapped the file at its name would give, does not.
+TEST(ProgramCopyTest, OnlyACopyOfTheHeldFilePasses)
+{
+    const std::string program = ReadTestFile(BuiltTool());
+    ASSERT_NE("<missing>", program);
+    const std::wstring original = TestFolderPath(L"held") + L".exe";
+    const std::wstring copy = TestFolderPath(L"copy") + L".exe";
+    WriteTestFile(original, program);
+    const HANDLE held =
+        CreateFileW(original.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    std::string changed = program;
+    changed[changed.size() / 2] ^= 0x01;
+    for (const auto& [bytes, isCopy] : {std::pair<std::string, bool>{program, true}, {changed, false},
+                                        {program + "E", false}}) {
+        WriteTestFile(copy, bytes);
+        StepFailure failure;
+        EXPECT_EQ(isCopy, IsCopyOf(Text(copy.c_str()), held, &failure)) << failure.Describe().c_str();
+        if (!isCopy) {
+            EXPECT_NE(std::wstring::npos, std::wstring(failure.Describe().c_str()).find(L"not the file set-up runs from"));
+        }
+    }
+    CloseHandle(held);
+    DeleteFileW(copy.c_str());
+    DeleteFileW(original.c_str());
+}
 
 }  // namespace

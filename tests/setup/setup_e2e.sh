@@ -276,6 +276,30 @@ failures)
     done
     rm -rf "$swapped_unix"
 
+    # Set-up's own file open in another program that may rename it, which
+    # could then put another file at its name for set-up to copy of itself:
+    # set-up refuses, in both scopes, and changes nothing.
+    release=$out/release
+    rm -f "$release"
+    (cd "$build/tests" && HALVENOR_TEST_PROGRAM=read-hold HALVENOR_TEST_SHARE=rename \
+        HALVENOR_TEST_FILE="$download\\halvenor-fix-setup.exe" HALVENOR_TEST_RELEASE="Z:${release//\//\\}" \
+        wine task-test-program.exe) </dev/null >"$out/holder" 2>&1 &
+    holder=$!
+    if wait_until 10 grep -q held "$out/holder"; then
+        for scope in "" /all-users; do
+            before=$(state)
+            run_setup "$download" $scope /quiet
+            expect_status 2 "set-up's file open for renaming, set-up $scope"
+            expect_output "set-up's file open for renaming, set-up $scope" \
+                "so set-up cannot be sure that the copy it would make of itself is this program" "Nothing was changed."
+            expect_state "set-up's file open for renaming, set-up $scope" "$before"
+        done
+    else
+        fail "the test's program did not open set-up's file: $(cat "$out/holder")"
+    fi
+    touch "$release"
+    wait "$holder"
+
     # An unknown argument changes nothing.
     before=$(state)
     run_setup "$download" /frobnicate

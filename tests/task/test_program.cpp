@@ -15,7 +15,9 @@
 //               may, sharing only reading (or, with HALVENOR_TEST_SHARE=all,
 //               reading, writing and deletion, as a viewer that follows a
 //               log does; with =none, nothing, as a program out to keep
-//               others out may, a folder too), says "held", and keeps it
+//               others out may, a folder too; with =rename, sharing all as
+//               well, and open for deletion, as a program that means to
+//               rename it is), says "held", and keeps it
 //               until the file HALVENOR_TEST_RELEASE is there (three
 //               minutes at most)
 //   hold        takes the lock of the log HALVENOR_TEST_FILE as another run
@@ -133,11 +135,12 @@ int main()
         GetEnvironmentVariableW(L"HALVENOR_TEST_RELEASE", release, MAX_PATH);
         char share[8] = "";
         GetEnvironmentVariableA("HALVENOR_TEST_SHARE", share, sizeof share);
-        const DWORD sharing = strcmp(share, "all") == 0    ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
-                              : strcmp(share, "none") == 0 ? 0
-                                                           : FILE_SHARE_READ;
-        const HANDLE file =
-            CreateFileW(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const bool rename = strcmp(share, "rename") == 0;
+        const DWORD sharing = strcmp(share, "all") == 0 || rename ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                              : strcmp(share, "none") == 0        ? 0
+                                                                  : FILE_SHARE_READ;
+        const HANDLE file = CreateFileW(path, GENERIC_READ | (rename ? DELETE : 0), sharing, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return 2;
         }
