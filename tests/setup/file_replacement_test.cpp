@@ -138,6 +138,10 @@ TEST_F(FileReplacementTest, ACopyUnlikeTheHeldOriginalIsRefused)
         files.Add(Path(L"\\source\\setup.exe").c_str(), L"setup.exe", nullptr, held);
         StepFailure failure;
         EXPECT_EQ(passes, files.Stage(&failure)) << source << ": " << failure.Describe().c_str();
+        if (!passes) {
+            EXPECT_NE(nullptr, wcsstr(failure.Describe().c_str(), L"it is not the file set-up runs from"))
+                << failure.Describe().c_str();
+        }
     }
     CloseHandle(held);
     DeleteFileW(Path(L"\\source\\held.exe").c_str());

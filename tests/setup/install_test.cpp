@@ -462,4 +462,51 @@ INSTANTIATE_TEST_SUITE_P(
                     kExitFailedUndone, true, kReadBack, false, "Removal stopped: the task \\halvenor-fix-all-users"}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
 
+
+// Set-up's copy of itself is checked against its own file as held since it
+// started: a file at its name with other bytes is not set up, and nothing is
+// left of the set-up.
+class HeldSetUpTest : public testing::Test, protected StepsTest {
+protected:
+    void SetUp() override { Prepare(Scope::kThisUser); }
+    void TearDown() override
+    {
+        DeleteFileW((root_ + L"\\held-setup.exe").c_str());
+        CleanUp();
+    }
+};
+
+TEST_F(HeldSetUpTest, OnlyTheHeldFilesBytesAreSetUp)
+{
+    for (const auto& [heldBytes, status] : {std::pair<const char*, int>{"setup", kExitDone},
+                                            {"swapped since set-up started", kExitFailedUndone}}) {
+        WriteTestFile(root_ + L"\\held-setup.exe", heldBytes);
+        installation_.sourceSetupHeld = CreateFileW((root_ + L"\\held-setup.exe").c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, installation_.sourceSetupHeld);
+        FakeTaskStore task;
+        FakeEntryStore entry;
+        OutputCapture output;
+        const int got = Install(installation_, &task, &entry);
+        const std::string said = output.text();
+        CloseHandle(installation_.sourceSetupHeld);
+        installation_.sourceSetupHeld = INVALID_HANDLE_VALUE;
+
+        EXPECT_EQ(status, got) << heldBytes << ": " << said;
+        if (status == kExitDone) {
+            EXPECT_TRUE(PathThere(root_ + L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe")) << said;
+        } else {
+            EXPECT_NE(std::string::npos, said.find("set-up's copy of itself: it is not the file set-up runs from"))
+                << said;
+            EXPECT_FALSE(PathThere(root_ + L"\\Programs")) << said;
+            EXPECT_FALSE(task.exists) << said;
+            EXPECT_FALSE(entry.exists) << said;
+        }
+        ExpectStatusWords(got, said);
+        DeleteFileW((root_ + L"\\held-setup.exe").c_str());
+        CleanUp();
+        Prepare(Scope::kThisUser);
+    }
+}
+
 }  // namespace
