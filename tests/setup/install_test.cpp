@@ -466,47 +466,54 @@ INSTANTIATE_TEST_SUITE_P(
 // Set-up's copy of itself is checked against its own file as held since it
 // started: a file at its name with other bytes is not set up, and nothing is
 // left of the set-up.
-class HeldSetUpTest : public testing::Test, protected StepsTest {
+struct HeldCase {
+    const char* heldBytes;
+    int status;
+};
+
+class HeldSetUpTest : public testing::TestWithParam<HeldCase>, protected StepsTest {
 protected:
     void SetUp() override { Prepare(Scope::kThisUser); }
     void TearDown() override
     {
-        DeleteFileW((root_ + L"\\held-setup.exe").c_str());
+        DeleteFileW(HeldPath().c_str());
         CleanUp();
     }
+    std::wstring HeldPath() const { return root_ + L"\\held-setup.exe"; }
 };
 
-TEST_F(HeldSetUpTest, OnlyTheHeldFilesBytesAreSetUp)
+TEST_P(HeldSetUpTest, OnlyTheHeldFilesBytesAreSetUp)
 {
-    for (const auto& [heldBytes, status] : {std::pair<const char*, int>{"setup", kExitDone},
-                                            {"swapped since set-up started", kExitFailedUndone}}) {
-        WriteTestFile(root_ + L"\\held-setup.exe", heldBytes);
-        installation_.sourceSetupHeld = CreateFileW((root_ + L"\\held-setup.exe").c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, installation_.sourceSetupHeld);
-        FakeTaskStore task;
-        FakeEntryStore entry;
-        OutputCapture output;
-        const int got = Install(installation_, &task, &entry);
-        const std::string said = output.text();
-        CloseHandle(installation_.sourceSetupHeld);
-        installation_.sourceSetupHeld = INVALID_HANDLE_VALUE;
+    const HeldCase& c = GetParam();
+    WriteTestFile(HeldPath(), c.heldBytes);
+    installation_.sourceSetupHeld =
+        CreateFileW(HeldPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, installation_.sourceSetupHeld);
+    FakeTaskStore task;
+    FakeEntryStore entry;
+    OutputCapture output;
+    const int status = Install(installation_, &task, &entry);
+    const std::string said = output.text();
+    CloseHandle(installation_.sourceSetupHeld);
 
-        EXPECT_EQ(status, got) << heldBytes << ": " << said;
-        if (status == kExitDone) {
-            EXPECT_TRUE(PathThere(root_ + L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe")) << said;
-        } else {
-            EXPECT_NE(std::string::npos, said.find("set-up's copy of itself: it is not the file set-up runs from"))
-                << said;
-            EXPECT_FALSE(PathThere(root_ + L"\\Programs")) << said;
-            EXPECT_FALSE(task.exists) << said;
-            EXPECT_FALSE(entry.exists) << said;
-        }
-        ExpectStatusWords(got, said);
-        DeleteFileW((root_ + L"\\held-setup.exe").c_str());
-        CleanUp();
-        Prepare(Scope::kThisUser);
+    EXPECT_EQ(c.status, status) << said;
+    if (c.status == kExitDone) {
+        EXPECT_TRUE(PathThere(root_ + L"\\Programs\\halvenor-fix\\halvenor-fix-setup.exe")) << said;
+    } else {
+        EXPECT_NE(std::string::npos, said.find("set-up's copy of itself: it is not the file set-up runs from"))
+            << said;
+        EXPECT_FALSE(PathThere(root_ + L"\\Programs")) << said;
+        EXPECT_FALSE(task.exists) << said;
+        EXPECT_FALSE(entry.exists) << said;
     }
+    ExpectStatusWords(status, said);
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, HeldSetUpTest,
+                         testing::Values(HeldCase{"setup", kExitDone},
+                                         HeldCase{"swapped since set-up started", kExitFailedUndone}),
+                         [](const testing::TestParamInfo<HeldCase>& info) {
+                             return info.param.status == kExitDone ? "SameBytes" : "OtherBytes";
+                         });
 
 }  // namespace
