@@ -29,12 +29,11 @@ stop_wine() {
             "$scripts/wine-stop" >/dev/null 2>&1 || true
         fi
     done
-    # The set-up tests' prefix and the task cases' lanes, and their displays.
-    for scripts in build/x86/tests/setup build/x64/tests/setup build/x86/tests/task/lane-* build/x64/tests/task/lane-*; do
+    # The set-up and task cases' lanes, and their displays.
+    for scripts in build/x86/tests/setup/lane-* build/x64/tests/setup/lane-* build/x86/tests/task/lane-* build/x64/tests/task/lane-*; do
         [ ! -d "$scripts" ] || tests/setup/stop_prefix.sh "$scripts"
     done
 }
-trap stop_wine EXIT
 
 tools/install-deps.sh || exit 1
 
@@ -45,10 +44,9 @@ name_retried() {
         "$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
 }
 
-failed=0
-for preset in x86 x64; do
-    echo "== $preset"
-    settings=()
+# Configures a tree, and says where its Wine tests run (in_guest).
+configure() { # <preset>
+    local preset=$1 settings=() cache runs_target loader why hint
     if [ "$preset" = x86 ]; then
         case $mode in
         auto) settings=(-DHALVENOR_WINE_TESTS_WHERE=auto) ;;
@@ -57,7 +55,7 @@ for preset in x86 x64; do
         esac
         [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
     fi
-    cmake --preset "$preset" "${settings[@]}" >/dev/null || exit 1
+    cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
     cache=build/$preset/CMakeCache.txt
     in_guest=$(sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL=//p' "$cache")
     runs_target=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' "$cache")
@@ -71,14 +69,18 @@ for preset in x86 x64; do
         [ "$preset" != x86 ] || hint=" HALVENOR_X86_TESTS=guest runs the 32-bit tests there."
         echo "Wine's loader for the $preset tree does not start here (${why:-$loader did not start})," \
             "and its Wine tests are not set to run in the emulated PC.$hint" >&2
-        exit 1
+        return 1
     fi
     if [ "$in_guest" = ON ]; then
         echo "The $preset tree's Wine tests run in the emulated PC" \
             "($(sed -n 's/^HALVENOR_GUEST_TESTS:STRING=//p' "$cache") of them)."
-        tools/install-deps.sh guest || exit 1
+        tools/install-deps.sh guest || return 1
     fi
-    cmake --build --preset "$preset" || exit 1
+}
+
+# Runs a configured and built tree's tests; 1 where any failed.
+run_tests() { # <preset>
+    local preset=$1 failed=0
     if [ "$in_guest" = ON ]; then
         # The guest is made first, once per machine; a test of the tree then
         # boots it and runs the Wine tests there, after the release checks
@@ -99,5 +101,51 @@ for preset in x86 x64; do
         ctest --preset "$preset" || failed=1
     fi
     name_retried "build/$preset"
-done
+    return "$failed"
+}
+
+# A whole tree: 2 where it could not be configured or built, 1 where a test
+# failed.
+whole_tree() { # <preset>
+    echo "== $1"
+    configure "$1" && cmake --build --preset "$1" || return 2
+    run_tests "$1"
+}
+
+# The 32-bit tree first: its configure step decides where its Wine tests
+# run. Where that is the emulated PC, it takes most of the run and leaves
+# this machine's processors idle while its tests wait, so the 64-bit tree is
+# built and tested here meanwhile, in a process group of its own that an
+# interrupted run ends; its output follows the 32-bit tree's.
+x64_job=
+end_x64() {
+    if [ -n "$x64_job" ]; then
+        kill -TERM -- "-$x64_job" 2>/dev/null
+        wait "$x64_job" 2>/dev/null
+    fi
+    stop_wine
+}
+trap end_x64 EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+failed=0
+echo "== x86"
+configure x86 && cmake --build --preset x86 || exit 1
+if [ "$in_guest" = ON ]; then
+    x64_log=build/x64-beside-the-emulated-pc.log
+    echo "The x64 tree is built and tested meanwhile; its output follows ($x64_log)."
+    set -m
+    whole_tree x64 </dev/null >"$x64_log" 2>&1 &
+    x64_job=$!
+    set +m
+    run_tests x86 || failed=1
+    wait "$x64_job"
+    x64_status=$?
+    x64_job=
+    cat "$x64_log"
+    [ "$x64_status" = 0 ] || failed=1
+else
+    run_tests x86 || failed=1
+    whole_tree x64 || failed=1
+fi
 exit "$failed"

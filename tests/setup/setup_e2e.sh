@@ -4,6 +4,7 @@
 # download folder and run from there, as a user runs them.
 #
 #   setup_e2e.sh <folder of the prefix's scripts> <build tree> <case> <tests/setup sources>
+#                <folder of the test programs built beside them>
 #
 # Cases:
 #   lifecycle        set up, its entry saving the definition it registered,
@@ -40,7 +41,7 @@
 #                    folder, which Wine would load from there: no run of
 #                    set-up or of removal's copy loads it, in either scope
 set -u
-dir=$1 build=$2 case=$3 sources=$4
+dir=$1 build=$2 case=$3 sources=$4 test_programs=$5
 . "$sources/../support/setup_prefix.sh"
 
 # Set-up, the task's action, set-up again, removal and removal again, in the
@@ -538,8 +539,8 @@ planted_dll)
     export HALVENOR_PLANTED_MARKER="Z:${marker_unix//\//\\}"
     export HALVENOR_WINE_DLL_OVERRIDES='wtsapi32=n,b'
     trap 'rm -f "$download_unix/wtsapi32.dll" "$download_unix/imports-wtsapi32.exe" "$temp_folder/wtsapi32.dll"' EXIT
-    cp "$dir/planted/wtsapi32.dll" "$download_unix/"
-    cp "$dir/planted/wtsapi32.dll" "$temp_folder/"
+    cp "$test_programs/planted/wtsapi32.dll" "$download_unix/"
+    cp "$test_programs/planted/wtsapi32.dll" "$temp_folder/"
     never_loaded() { # <what>
         [ ! -e "$marker_unix" ] || fail "$1: the planted wtsapi32.dll ran in $(tr '\n' ' ' <"$marker_unix")"
         rm -f "$marker_unix"
@@ -547,7 +548,7 @@ planted_dll)
 
     # A program that imports WTSAPI32 loads the planted DLL from its folder:
     # where it does not, this test could show nothing.
-    cp "$dir/imports-wtsapi32.exe" "$download_unix/"
+    cp "$test_programs/imports-wtsapi32.exe" "$download_unix/"
     (cd "$download_unix" && wine "$download\\imports-wtsapi32.exe") </dev/null >"$out/stdout" 2>"$out/stderr"
     if ! grep -q 'imports-wtsapi32.exe' "$marker_unix" 2>/dev/null; then
         fail "Wine did not load the planted wtsapi32.dll into a program that imports it, beside it: no run below could"

@@ -21,7 +21,7 @@
 # could not make its prefix or run a 32-bit program, or could not read and
 # write the tree through its share of the project folder, before or after
 # the tests: a failure of the emulated PC, never of the programs.
-# HALVENOR_GUEST_MINUTES bounds the run (60); the guest, started here, is
+# HALVENOR_GUEST_MINUTES bounds the run (60 unless given); the guest, started here, is
 # ended by its own process id if it outlives that.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
