@@ -163,6 +163,39 @@ function(halvenor_wine_scripts dir)
   file(CONFIGURE OUTPUT ${dir}/wine-factor CONTENT "${HALVENOR_WINE_TIMEOUT_FACTOR}\n")
 endfunction()
 set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+
+# End-to-end cases in lanes, each lane in a fresh prefix of its own with its
+# own display (tests/setup/prepare_prefix.sh), made by the lane's first test
+# and stopped by its last (tests/setup/stop_prefix.sh), in <folder>/lane-<name>.
+# A lane's cases run one after another, and the lanes at once. Each case is
+# the test <group>.<case>, and runs
+# <script> <lane's folder> <build tree> <case> <ARGS...>.
+#   halvenor_wine_lanes(<group> <folder> <timeout> SCRIPT <script> [ARGS <argument>...]
+#                       LANES "<name>|<case> <case>..."...)
+function(halvenor_wine_lanes group folder timeout)
+  cmake_parse_arguments(PARSE_ARGV 3 _arg "" "SCRIPT" "ARGS;LANES")
+  foreach(_lane IN LISTS _arg_LANES)
+    string(REPLACE "|" ";" _lane "${_lane}")
+    list(GET _lane 0 _name)
+    list(GET _lane 1 _cases)
+    string(REPLACE " " ";" _cases "${_cases}")
+    set(_dir ${folder}/lane-${_name})
+    set(_fixture ${group}_lane_${_name})
+    halvenor_wine_scripts(${_dir})
+    add_test(NAME ${group}.lane_${_name}.fresh_prefix
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/setup/prepare_prefix.sh ${_dir} ${PROJECT_BINARY_DIR})
+    add_test(NAME ${group}.lane_${_name}.stop_prefix COMMAND ${PROJECT_SOURCE_DIR}/tests/setup/stop_prefix.sh ${_dir})
+    set_tests_properties(${group}.lane_${_name}.fresh_prefix PROPERTIES
+      FIXTURES_SETUP ${_fixture} RESOURCE_LOCK ${_fixture} TIMEOUT ${timeout})
+    set_tests_properties(${group}.lane_${_name}.stop_prefix PROPERTIES
+      FIXTURES_CLEANUP ${_fixture} RESOURCE_LOCK ${_fixture})
+    foreach(_case IN LISTS _cases)
+      add_test(NAME ${group}.${_case} COMMAND ${_arg_SCRIPT} ${_dir} ${PROJECT_BINARY_DIR} ${_case} ${_arg_ARGS})
+      set_tests_properties(${group}.${_case} PROPERTIES
+        FIXTURES_REQUIRED ${_fixture} RESOURCE_LOCK ${_fixture} TIMEOUT ${timeout})
+    endforeach()
+  endforeach()
+endfunction()
 # The tree's template prefix, of which its other 64-bit prefixes are copies.
 set(HALVENOR_WINE_TEMPLATE ${PROJECT_BINARY_DIR}/wine-template)
 halvenor_wine_scripts(${HALVENOR_WINE_TEMPLATE} TEMPLATE)
