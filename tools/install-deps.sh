@@ -2,7 +2,7 @@
 # Installs what building and testing need on Debian 12, if anything is missing:
 # the mingw-w64 cross compilers, Wine (64- and 32-bit), CMake, Ninja, the
 # GoogleTest sources, xmllint (the set-up tests read XML with it), Xvfb (the
-# set-up tests' prefix has a virtual display, for notifications), and for
+# set-up and task tests' prefixes have virtual displays, for notifications), and for
 # the signed release osslsigncode, OpenSSL,
 # SoftHSM with OpenSSL's PKCS#11 engine, and socat (a test's time-stamping
 # authority on the loopback address). Needs root when something is missing.

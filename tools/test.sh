@@ -29,8 +29,10 @@ stop_wine() {
             "$scripts/wine-stop" >/dev/null 2>&1 || true
         fi
     done
-    # The set-up and task cases' lanes, and their displays.
-    for scripts in build/x86/tests/setup/lane-* build/x64/tests/setup/lane-* build/x86/tests/task/lane-* build/x64/tests/task/lane-*; do
+    # The set-up and task cases' lanes, and their displays (and the set-up
+    # tests' single prefix of trees made before they had lanes).
+    for scripts in build/x86/tests/setup build/x64/tests/setup build/x86/tests/setup/lane-* build/x64/tests/setup/lane-* \
+        build/x86/tests/task/lane-* build/x64/tests/task/lane-*; do
         [ ! -d "$scripts" ] || tests/setup/stop_prefix.sh "$scripts"
     done
 }
@@ -104,24 +106,31 @@ run_tests() { # <preset>
     return "$failed"
 }
 
-# A whole tree: 2 where it could not be configured or built, 1 where a test
+# A whole tree: 1 where it could not be configured or built, or a test
 # failed.
 whole_tree() { # <preset>
     echo "== $1"
-    configure "$1" && cmake --build --preset "$1" || return 2
+    configure "$1" && cmake --build --preset "$1" || return 1
     run_tests "$1"
 }
 
 # The 32-bit tree first: its configure step decides where its Wine tests
-# run. Where that is the emulated PC, it takes most of the run and leaves
-# this machine's processors idle while its tests wait, so the 64-bit tree is
-# built and tested here meanwhile, in a process group of its own that an
-# interrupted run ends; its output follows the 32-bit tree's.
+# run. Where that is the emulated PC, its run takes most of the time, and
+# the 64-bit tree, which needs nothing of it, is built and tested here
+# meanwhile, in a process group of its own; its output follows the 32-bit
+# tree's. A run that is interrupted ends that group, and waits a while for
+# its processes to go before it stops the prefixes' servers; one killed
+# outright leaves it running, as it would leave its own tests.
 x64_job=
 end_x64() {
-    if [ -n "$x64_job" ]; then
+    trap '' INT TERM
+    if [ -n "$x64_job" ] && jobs -rp | grep -qx "$x64_job"; then
         kill -TERM -- "-$x64_job" 2>/dev/null
         wait "$x64_job" 2>/dev/null
+        for _ in $(seq 30); do
+            kill -0 -- "-$x64_job" 2>/dev/null || break
+            sleep 1
+        done
     fi
     stop_wine
 }
@@ -129,10 +138,11 @@ trap end_x64 EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 failed=0
+x64_log=build/x64-beside-the-emulated-pc.log
+rm -f "$x64_log"
 echo "== x86"
 configure x86 && cmake --build --preset x86 || exit 1
 if [ "$in_guest" = ON ]; then
-    x64_log=build/x64-beside-the-emulated-pc.log
     echo "The x64 tree is built and tested meanwhile; its output follows ($x64_log)."
     set -m
     whole_tree x64 </dev/null >"$x64_log" 2>&1 &

@@ -4,7 +4,7 @@
 # download folder and run from there, as a user runs them.
 #
 #   setup_e2e.sh <folder of the prefix's scripts> <build tree> <case> <tests/setup sources>
-#                <folder of the test programs built beside them>
+#                <tests/setup build folder, with planted/wtsapi32.dll and imports-wtsapi32.exe>
 #
 # Cases:
 #   lifecycle        set up, its entry saving the definition it registered,
