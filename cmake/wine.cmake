@@ -167,15 +167,24 @@ set(HALVENOR_WINE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 # End-to-end cases in lanes, each lane in a fresh prefix of its own with its
 # own display (tests/setup/prepare_prefix.sh), made by the lane's first test
 # and stopped by its last (tests/setup/stop_prefix.sh), in <folder>/lane-<name>.
-# A lane's cases run one after another, and the lanes at once. Each case is
-# the test <group>.<case>, and runs
+# A lane's cases run one after another, and the lanes beside each other, as
+# many tests at once as CTest's jobs allow. Each case is the test
+# <group>.<case>, and runs
 # <script> <lane's folder> <build tree> <case> <ARGS...>.
 #   halvenor_wine_lanes(<group> <folder> <timeout> SCRIPT <script> [ARGS <argument>...]
 #                       LANES "<name>|<case> <case>..."...)
 function(halvenor_wine_lanes group folder timeout)
   cmake_parse_arguments(PARSE_ARGV 3 _arg "" "SCRIPT" "ARGS;LANES")
+  if(_arg_UNPARSED_ARGUMENTS OR NOT _arg_SCRIPT OR NOT _arg_LANES)
+    message(FATAL_ERROR "halvenor_wine_lanes(${group}): needs SCRIPT and LANES, and takes nothing else"
+      " (${_arg_UNPARSED_ARGUMENTS})")
+  endif()
   foreach(_lane IN LISTS _arg_LANES)
     string(REPLACE "|" ";" _lane "${_lane}")
+    list(LENGTH _lane _fields)
+    if(NOT _fields EQUAL 2)
+      message(FATAL_ERROR "halvenor_wine_lanes(${group}): a lane is \"<name>|<case> <case>...\", not \"${_lane}\"")
+    endif()
     list(GET _lane 0 _name)
     list(GET _lane 1 _cases)
     string(REPLACE " " ";" _cases "${_cases}")

@@ -119,8 +119,9 @@ whole_tree() { # <preset>
 # the 64-bit tree, which needs nothing of it, is built and tested here
 # meanwhile, in a process group of its own; its output follows the 32-bit
 # tree's. A run that is interrupted ends that group, and waits a while for
-# its processes to go before it stops the prefixes' servers; one killed
-# outright leaves it running, as it would leave its own tests.
+# its processes to go before it stops the prefixes' servers, heeding no
+# further interrupt meanwhile; one killed outright leaves it running, as it
+# would leave its own tests.
 x64_job=
 end_x64() {
     trap '' INT TERM

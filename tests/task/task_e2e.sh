@@ -1,7 +1,8 @@
 #!/bin/bash
 # halvenor-fix-task.exe end to end, in a fresh prefix made as the set-up
-# tests' are (tests/setup/prepare_prefix.sh), with the emulated card: set up from the release's programs, the task's action
-# started as the Task Scheduler starts it, its record in the log read back.
+# tests' are (tests/setup/prepare_prefix.sh), with the emulated card: set up
+# from the release's programs, the task's action started as the Task
+# Scheduler starts it, its record in the log read back.
 #
 #   task_e2e.sh <folder of the prefix's scripts> <build tree> <case> <tests sources>
 #
