@@ -46,9 +46,14 @@ name_retried() {
         "$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
 }
 
-# Configures a tree, and says where its Wine tests run (in_guest).
+# Whether a configured tree's Wine tests run in the emulated PC (ON).
+wine_tests_in_guest() { # <preset>
+    sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL=//p' "build/$1/CMakeCache.txt"
+}
+
+# Configures a tree, and says where its Wine tests run.
 configure() { # <preset>
-    local preset=$1 settings=() cache runs_target loader why hint
+    local preset=$1 settings=() cache in_guest runs_target loader why hint
     if [ "$preset" = x86 ]; then
         case $mode in
         auto) settings=(-DHALVENOR_WINE_TESTS_WHERE=auto) ;;
@@ -59,7 +64,7 @@ configure() { # <preset>
     fi
     cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
     cache=build/$preset/CMakeCache.txt
-    in_guest=$(sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL=//p' "$cache")
+    in_guest=$(wine_tests_in_guest "$preset")
     runs_target=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' "$cache")
     if [ "$in_guest" != ON ] && [ "$runs_target" != ON ]; then
         # Why Wine's loader did not start: a kernel that runs no 32-bit code
@@ -83,7 +88,7 @@ configure() { # <preset>
 # Runs a configured and built tree's tests; 1 where any failed.
 run_tests() { # <preset>
     local preset=$1 failed=0
-    if [ "$in_guest" = ON ]; then
+    if [ "$(wine_tests_in_guest "$preset")" = ON ]; then
         # The guest is made first, once per machine; a test of the tree then
         # boots it and runs the Wine tests there, after the release checks
         # that make what they need. A guest that cannot be made has said
@@ -106,19 +111,18 @@ run_tests() { # <preset>
     return "$failed"
 }
 
-# A whole tree: 1 where it could not be configured or built, or a test
-# failed.
-whole_tree() { # <preset>
+# Configures and builds a tree.
+build_tree() { # <preset>
     echo "== $1"
-    configure "$1" && cmake --build --preset "$1" || return 1
-    run_tests "$1"
+    configure "$1" && cmake --build --preset "$1"
 }
 
 # The 32-bit tree first: its configure step decides where its Wine tests
-# run. Where that is the emulated PC, its run takes most of the time, and
-# the 64-bit tree, which needs nothing of it, is built and tested here
-# meanwhile, in a process group of its own; its output follows the 32-bit
-# tree's. A run that is interrupted ends that group, and waits a while for
+# run. Where that is the emulated PC, its run takes most of the time: the
+# 64-bit tree is built before it starts, so that the guest's first, slowest
+# steps do not share the processors with compilers, and the 64-bit tree's
+# tests, which need nothing of it, run here meanwhile, in a process group of
+# their own; their output follows the 32-bit tree's. A run that is interrupted ends that group, and waits a while for
 # its processes to go before it stops the prefixes' servers, heeding no
 # further interrupt meanwhile; one killed outright leaves it running, as it
 # would leave its own tests.
@@ -141,12 +145,12 @@ trap 'exit 143' TERM
 failed=0
 x64_log=build/x64-beside-the-emulated-pc.log
 rm -f "$x64_log"
-echo "== x86"
-configure x86 && cmake --build --preset x86 || exit 1
-if [ "$in_guest" = ON ]; then
-    echo "The x64 tree is built and tested meanwhile; its output follows ($x64_log)."
+build_tree x86 || exit 1
+if [ "$(wine_tests_in_guest x86)" = ON ]; then
+    build_tree x64 || exit 1
+    echo "== x86, with the x64 tree's tests beside it (their output follows, from $x64_log)"
     set -m
-    whole_tree x64 </dev/null >"$x64_log" 2>&1 &
+    run_tests x64 </dev/null >"$x64_log" 2>&1 &
     x64_job=$!
     set +m
     run_tests x86 || failed=1
@@ -157,6 +161,7 @@ if [ "$in_guest" = ON ]; then
     [ "$x64_status" = 0 ] || failed=1
 else
     run_tests x86 || failed=1
-    whole_tree x64 || failed=1
+    build_tree x64 || exit 1
+    run_tests x64 || failed=1
 fi
 exit "$failed"
