@@ -46,14 +46,18 @@ name_retried() {
         "$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
 }
 
+# A configured tree's cache entry.
+cache_value() { # <preset> <entry, with its type>
+    sed -n "s/^$2=//p" "build/$1/CMakeCache.txt"
+}
 # Whether a configured tree's Wine tests run in the emulated PC (ON).
 wine_tests_in_guest() { # <preset>
-    sed -n 's/^HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL=//p' "build/$1/CMakeCache.txt"
+    cache_value "$1" HALVENOR_WINE_TESTS_IN_GUEST:INTERNAL
 }
 
 # Configures a tree, and says where its Wine tests run.
 configure() { # <preset>
-    local preset=$1 settings=() cache in_guest runs_target loader why hint
+    local preset=$1 settings=() in_guest runs_target loader why hint
     if [ "$preset" = x86 ]; then
         case $mode in
         auto) settings=(-DHALVENOR_WINE_TESTS_WHERE=auto) ;;
@@ -63,14 +67,13 @@ configure() { # <preset>
         [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
     fi
     cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
-    cache=build/$preset/CMakeCache.txt
     in_guest=$(wine_tests_in_guest "$preset")
-    runs_target=$(sed -n 's/^HALVENOR_CAN_RUN_TARGET:INTERNAL=//p' "$cache")
+    runs_target=$(cache_value "$preset" HALVENOR_CAN_RUN_TARGET:INTERNAL)
     if [ "$in_guest" != ON ] && [ "$runs_target" != ON ]; then
         # Why Wine's loader did not start: a kernel that runs no 32-bit code
         # says "Exec format error" (and the configure step then chose the
         # emulated PC); anything else is a fault of Wine's install.
-        loader=$(sed -n 's/^WINE_TARGET_LOADER:[A-Z]*=//p' "$cache")
+        loader=$(cache_value "$preset" 'WINE_TARGET_LOADER:[A-Z]*')
         why=$("$loader" --version 2>&1 | head -n 1)
         hint=
         [ "$preset" != x86 ] || hint=" HALVENOR_X86_TESTS=guest runs the 32-bit tests there."
@@ -80,7 +83,7 @@ configure() { # <preset>
     fi
     if [ "$in_guest" = ON ]; then
         echo "The $preset tree's Wine tests run in the emulated PC" \
-            "($(sed -n 's/^HALVENOR_GUEST_TESTS:STRING=//p' "$cache") of them)."
+            "($(cache_value "$preset" HALVENOR_GUEST_TESTS:STRING) of them)."
         tools/install-deps.sh guest || return 1
     fi
 }
@@ -122,10 +125,11 @@ build_tree() { # <preset>
 # 64-bit tree is built before it starts, so that the guest's first, slowest
 # steps do not share the processors with compilers, and the 64-bit tree's
 # tests, which need nothing of it, run here meanwhile, in a process group of
-# their own; their output follows the 32-bit tree's. A run that is interrupted ends that group, and waits a while for
-# its processes to go before it stops the prefixes' servers, heeding no
-# further interrupt meanwhile; one killed outright leaves it running, as it
-# would leave its own tests.
+# their own; their output follows the 32-bit tree's. A run that is
+# interrupted ends that group, and waits a while for its processes to go
+# before it stops the prefixes' servers, heeding no further interrupt
+# meanwhile; one killed outright leaves it running, as it would leave its
+# own tests.
 x64_job=
 end_x64() {
     trap '' INT TERM
