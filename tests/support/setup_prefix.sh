@@ -78,8 +78,10 @@ reg_value() { # <key> <name>
 # The version the programs under test were built as.
 version=$(sed -n 's/^#define HALVENOR_VERSION_STRING "\(.*\)"$/\1/p' "$build/version/version.h")
 user=$(windows_value '%USERDOMAIN%\%USERNAME%')
-# The user's SID: the name of the user's own key under HKEY_USERS.
-sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1)
+# The user's SID: the name of the user's own key under HKEY_USERS, which
+# Wine always has.
+ask_sid() { wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1; }
+sid=$(wine_answer "reg query HKU" ask_sid)
 task_name=halvenor-fix-$sid
 temp_folder=$(unix_path "$(windows_value '%TEMP%')")
 tasks=$(unix_path 'C:\windows\system32\tasks')
