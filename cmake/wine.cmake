@@ -139,13 +139,17 @@ endfunction()
 # program in it; wine-test, a test program in it, run once more if Wine
 # failed before the test started; wine-prefix, wine-start, wine-stop: create
 # the prefix, start and stop its server. The prefix is a copy of the tree's
-# template prefix (wine-prefix.in); ARCH win32 makes it a 32-bit one, run by
-# the 32-bit loader, made by Wine itself, as is the template (TEMPLATE).
+# template prefix (wine-prefix.in), or, for ARCH win32, a 32-bit one run by
+# the 32-bit loader, of its 32-bit template; a template (TEMPLATE) is made
+# by Wine itself.
 function(halvenor_wine_scripts dir)
   cmake_parse_arguments(PARSE_ARGV 1 _arg "TEMPLATE" "ARCH" "")
   set(WINE_SCRIPTS_DIR ${dir})
   set(WINE_TEMPLATE ${HALVENOR_WINE_TEMPLATE})
-  if(_arg_TEMPLATE OR _arg_ARCH STREQUAL "win32")
+  if(_arg_ARCH STREQUAL "win32")
+    set(WINE_TEMPLATE ${HALVENOR_WINE_TEMPLATE_WIN32})
+  endif()
+  if(_arg_TEMPLATE)
     set(WINE_TEMPLATE "")
   endif()
   set(WINE_PREFIX ${dir}/wineprefix)
@@ -205,9 +209,15 @@ function(halvenor_wine_lanes group folder timeout)
     endforeach()
   endforeach()
 endfunction()
-# The tree's template prefix, of which its other 64-bit prefixes are copies.
+# The tree's template prefixes, of which its other prefixes are copies: the
+# 64-bit one, and the 32-bit one, which the 32-bit tree's programs alone run
+# in (on 32-bit Windows).
 set(HALVENOR_WINE_TEMPLATE ${PROJECT_BINARY_DIR}/wine-template)
+set(HALVENOR_WINE_TEMPLATE_WIN32 ${PROJECT_BINARY_DIR}/wine-template-win32)
 halvenor_wine_scripts(${HALVENOR_WINE_TEMPLATE} TEMPLATE)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  halvenor_wine_scripts(${HALVENOR_WINE_TEMPLATE_WIN32} TEMPLATE ARCH win32)
+endif()
 # What tells Wine's failures to start a program from the program's own.
 set(HALVENOR_WINE_START_SH ${PROJECT_SOURCE_DIR}/tests/support/wine_start.sh)
 

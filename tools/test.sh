@@ -24,7 +24,8 @@ auto | native | guest) ;;
 esac
 
 stop_wine() {
-    for scripts in build/x86 build/x64 build/x86/wine-template build/x64/wine-template build/x86/tests/e2e/win32; do
+    for scripts in build/x86 build/x64 build/x86/wine-template build/x64/wine-template build/x86/wine-template-win32 \
+        build/x86/tests/e2e/win32; do
         if [ -x "$scripts/wine-stop" ]; then
             "$scripts/wine-stop" >/dev/null 2>&1 || true
         fi

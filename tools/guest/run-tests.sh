@@ -3,7 +3,9 @@
 # kernel runs no 32-bit code: QEMU in software emulation boots the guest
 # that make-guest.sh made, which mounts the project folder at the same path
 # as here, makes the tree's Wine prefix, shows that it runs a 32-bit Windows
-# program, and runs CTest on the tree's tests folder. CTest's own output and
+# program, and runs CTest on the tree's tests folder. The template prefix
+# the guest made for one tree is kept with it for the next
+# (kept-template.sh). CTest's own output and
 # results (Testing/ in that folder) come back as they would from a run here,
 # so a failing test is named as it is natively. The tests show up only in a
 # tree configured for the emulated PC (HALVENOR_WINE_TESTS_WHERE: auto on a
@@ -54,6 +56,9 @@ esac
 # make-guest.sh says in one line why it could not make the guest.
 "$project/tools/install-deps.sh" guest >&2 || guest_failed "could not be made: tools/install-deps.sh guest failed"
 guest=$("$here/make-guest.sh") || exit 3
+# The template prefix this guest made for an earlier tree, if it kept one;
+# without it, the guest makes the tree's own.
+"$here/kept-template.sh" restore "$guest" "$tree"
 
 # The guest's memory: what this machine can spare, leaving it 1 GiB, and
 # never more than 6 GiB, which the whole suite has never come near (QEMU
@@ -180,6 +185,7 @@ qemu_status=$?
 qemu=
 wait "$console"
 rm -f "$jobdir/console"
+"$here/kept-template.sh" keep "$guest" "$tree"
 
 if [ ! -e "$jobdir/started" ]; then
     said=$(head -n 1 "$jobdir/qemu.log")
