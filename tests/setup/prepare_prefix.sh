@@ -12,7 +12,7 @@ dir=$1 build=$2
 . "$(dirname "$0")/../support/wine_start.sh"
 . "$(dirname "$0")/../support/pace.sh"
 "$(dirname "$0")/stop_prefix.sh" "$dir"
-rm -rf "$dir/wineprefix" "$dir/pace"
+rm -rf "$dir/wineprefix" "$dir/pace" "$dir/answers"
 # Xvfb writes its display's number once it takes connections.
 rm -f "$dir/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &

@@ -187,9 +187,9 @@ shared_pc)
     other_task=halvenor-fix-$other_sid
     show_definition
     sed -e "s/$sid/$other_sid/g" -e 's/\\users\\[^\\]*\\/\\users\\other\\/g' "$out/definition.xml" \
-        >"$(unix_path 'C:\')/other-user-task.xml"
+        >"$drive_c/other-user-task.xml"
     wine schtasks /create /xml 'C:\other-user-task.xml' /tn "$other_task" >/dev/null 2>&1
-    rm -f "$(unix_path 'C:\')/other-user-task.xml"
+    rm -f "$drive_c/other-user-task.xml"
     if [ ! -f "$tasks/$other_task" ]; then
         fail "schtasks /create did not register the other user's task: Wine failed, not set-up"
         finish
@@ -230,7 +230,7 @@ failures)
     # new one cannot move the installed set-up program aside, after it has
     # replaced the tool. The earlier install stays whole, and works.
     earlier='C:\Downloads\halvenor-fix-earlier'
-    earlier_unix="$(unix_path 'C:\')/Downloads/halvenor-fix-earlier"
+    earlier_unix="$drive_c/Downloads/halvenor-fix-earlier"
     mkdir -p "$earlier_unix"
     cp "$download_unix"/*.exe "$earlier_unix/"
     # Other bytes, still a program: the set-up program's own, since it sets
@@ -261,7 +261,7 @@ failures)
     # with, as another user who could write in the folder could have left
     # one: set-up refuses it, for all users too, and changes nothing.
     swapped='C:\Downloads\halvenor-fix-swapped'
-    swapped_unix="$(unix_path 'C:\')/Downloads/halvenor-fix-swapped"
+    swapped_unix="$drive_c/Downloads/halvenor-fix-swapped"
     mkdir -p "$swapped_unix"
     cp "$download_unix"/*.exe "$swapped_unix/"
     printf 'X' >>"$swapped_unix/halvenor-fix-task.exe"

@@ -77,22 +77,35 @@ reg_value() { # <key> <name>
 
 # The version the programs under test were built as.
 version=$(sed -n 's/^#define HALVENOR_VERSION_STRING "\(.*\)"$/\1/p' "$build/version/version.h")
-user=$(windows_value '%USERDOMAIN%\%USERNAME%')
-# The user's SID: the name of the user's own key under HKEY_USERS, which
-# Wine always has.
-ask_sid() { wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1; }
-sid=$(wine_answer "reg query HKU" ask_sid)
+# The user, the user's SID (the name of the user's own key under HKEY_USERS,
+# which Wine always has) and the folders the cases use are the same for
+# every case in a prefix, and each answer is a Wine start of seconds where
+# Wine runs slowly: the prefix's first case asks Wine, and keeps the answers
+# beside the prefix for the others ($dir/answers, which prepare_prefix.sh
+# removes with the prefix).
+download='C:\Downloads\halvenor-fix'
+if [ -f "$dir/answers" ]; then
+    . "$dir/answers"
+else
+    user=$(windows_value '%USERDOMAIN%\%USERNAME%')
+    ask_sid() { wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1; }
+    sid=$(wine_answer "reg query HKU" ask_sid)
+    temp_folder=$(unix_path "$(windows_value '%TEMP%')")
+    tasks=$(unix_path 'C:\windows\system32\tasks')
+    drive_c=$(unix_path 'C:\')
+    mkdir -p "$drive_c/Downloads/halvenor-fix"
+    download_unix=$(unix_path "$download")
+    printf 'user=%q\nsid=%q\ntemp_folder=%q\ntasks=%q\ndrive_c=%q\ndownload_unix=%q\n' \
+        "$user" "$sid" "$temp_folder" "$tasks" "$drive_c" "$download_unix" >"$dir/answers.$$" &&
+        mv -f "$dir/answers.$$" "$dir/answers"
+fi
 task_name=halvenor-fix-$sid
-temp_folder=$(unix_path "$(windows_value '%TEMP%')")
-tasks=$(unix_path 'C:\windows\system32\tasks')
 entry_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\halvenor-fix'
 card_key='HKCU\Software\Halvenor\HD Emulator'
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 
 # The release, unpacked where a user would.
-download='C:\Downloads\halvenor-fix'
-mkdir -p "$(unix_path 'C:\')/Downloads/halvenor-fix"
-download_unix=$(unix_path "$download")
+mkdir -p "$download_unix"
 cp "$build/halvenor-fix.exe" "$build/halvenor-fix-task.exe" "$build/halvenor-fix-setup.exe" "$download_unix/"
 
 [ -n "$sid" ] || { echo "FAIL: the prefix's user has no SID under HKEY_USERS: Wine failed, not set-up"; exit 1; }
