@@ -105,7 +105,7 @@ run_tests() { # <preset>
             fi
         else
             failed=1
-            ctest --preset "$preset" -E '^guest\.' || failed=1
+            ctest --preset "$preset" -E '^guest\.(wine_tests|failures_are_its_own)$' || failed=1
         fi
         name_retried "build/$preset/tests"
     else

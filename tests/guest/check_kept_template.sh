@@ -25,6 +25,8 @@ tree() { # <name> [complete|half [complete|half]]
         mkdir -p "$tree/$name"
         for script in wine-prefix wine-env wine-run; do
             echo "$script of $name: WINEPREFIX=$tree/$name/wineprefix" >"$tree/$name/$script"
+            # Written at configure time, before Wine made the prefix.
+            touch -d "@$(($(date +%s) - 60))" "$tree/$name/$script"
         done
         state=${2:-}
         [ "$name" = wine-template ] || state=${3:-}
@@ -66,6 +68,12 @@ run "keep" 0 "$kept_template" keep "$guest" "$made"
 diff -r "$made/wine-template/wineprefix" "$(kept_of wine-template)" >/dev/null ||
     fail "the kept prefix differs from the tree's"
 grep -q "wine-template prefix is kept for the next tree" <<<"$out" || fail "keep did not say what it kept: $out"
+# One that Wine finished before the tree wrote its scripts anew was made by
+# other steps than those it would be named by: it is not kept.
+stale=$(tree stale complete)
+echo "changed steps" >>"$stale/wine-template/wine-prefix"
+run "keep one made by older steps" 0 "$kept_template" keep "$guest" "$stale"
+[ "$(kept | wc -l)" = 1 ] || fail "a prefix made before its scripts changed was kept: $(kept)"
 # The 32-bit one, once a tree has it complete, joins the set.
 win32=$(tree win32 complete complete)
 echo "another" >"$win32/wine-template/wineprefix/system.reg"
@@ -95,6 +103,31 @@ own=$(tree own complete)
 echo "its own" >"$own/wine-template/wineprefix/system.reg"
 run "restore to a tree with its own" 0 "$kept_template" restore "$guest" "$own"
 [ "$(cat "$own/wine-template/wineprefix/system.reg")" = "its own" ] || fail "restore replaced a tree's complete prefix"
+
+# A keep with other steps, which replaces the kept prefix, waits for a
+# restore that is copying it: the copy is whole. The restore's copy starts
+# once the keep has had a second to go ahead of it.
+mkdir -p "$scratch/slow-stubs"
+printf '#!/bin/sh\nfor _ in $(seq 200); do [ -e %q ] && break; sleep 0.1; done\nexec /bin/cp "$@"\n' \
+    "$scratch/go" >"$scratch/slow-stubs/cp"
+chmod +x "$scratch/slow-stubs/cp"
+slow=$(tree slow)
+newer=$(tree newer complete)
+echo "newer steps" >>"$newer/wine-template/wine-prefix"
+touch -d "@$(($(date +%s) - 60))" "$newer/wine-template/wine-prefix"
+PATH=$scratch/slow-stubs:$PATH "$kept_template" restore "$guest" "$slow" >/dev/null 2>&1 &
+restoring=$!
+sleep 0.5
+"$kept_template" keep "$guest" "$newer" >"$scratch/keep.out" 2>&1 &
+keeping=$!
+sleep 1
+touch "$scratch/go"
+wait "$restoring" || fail "the restore beside a keep failed"
+wait "$keeping" || fail "the keep beside a restore failed: $(cat "$scratch/keep.out")"
+diff -r "$made/wine-template/wineprefix" "$slow/wine-template/wineprefix" >/dev/null ||
+    fail "a restore beside a keep that replaced the kept prefix copied it incompletely"
+diff -r "$newer/wine-template/wineprefix" "$(kept_of wine-template)" >/dev/null ||
+    fail "the keep beside a restore did not keep its prefix"
 
 # A copy that fails: no half-copied prefix in the tree, nor a kept one.
 printf '#!/bin/sh\nmkdir -p "$3"\nexit 1\n' >"$scratch/stubs/cp"

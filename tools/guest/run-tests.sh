@@ -3,11 +3,11 @@
 # kernel runs no 32-bit code: QEMU in software emulation boots the guest
 # that make-guest.sh made, which mounts the project folder at the same path
 # as here, makes the tree's Wine prefix, shows that it runs a 32-bit Windows
-# program, and runs CTest on the tree's tests folder. The template prefix
-# the guest made for one tree is kept with it for the next
-# (kept-template.sh). CTest's own output and
-# results (Testing/ in that folder) come back as they would from a run here,
-# so a failing test is named as it is natively. The tests show up only in a
+# program, and runs CTest on the tree's tests folder. The template prefixes
+# the guest made for one tree are kept with it for the next
+# (kept-template.sh). CTest's own output and results (Testing/ in that
+# folder) come back as they would from a run here, so a failing test is
+# named as it is natively. The tests show up only in a
 # tree configured for the emulated PC (HALVENOR_WINE_TESTS_WHERE: auto on a
 # machine that runs no 32-bit code, or guest). Needs root, as the test
 # command does.
@@ -185,7 +185,11 @@ qemu_status=$?
 qemu=
 wait "$console"
 rm -f "$jobdir/console"
-"$here/kept-template.sh" keep "$guest" "$tree"
+# Only a guest that ended its job and wrote everything back (its init syncs
+# before it powers off) leaves a prefix to keep.
+if [ "$qemu_status" = 0 ] && [ -s "$job.status" ]; then
+    "$here/kept-template.sh" keep "$guest" "$tree"
+fi
 
 if [ ! -e "$jobdir/started" ]; then
     said=$(head -n 1 "$jobdir/qemu.log")
