@@ -41,7 +41,19 @@ wine_answer() { # <question> <command...>
     kill -USR1 $$
     return 1
 }
-ask_winepath() { wine winepath "$1" "$2" 2>/dev/null | tr -d '\r'; }
+# A path is an answer only if it is one: Wine that fails to start a program
+# may print its own message instead ("ShellExecuteEx failed"), seen once
+# where a path was asked for.
+ask_winepath() {
+    local path
+    path=$(wine winepath "$1" "$2" 2>/dev/null | tr -d '\r')
+    case $1 in
+    -u) [[ $path == /* ]] || return 0 ;;
+    -w) [[ $path =~ ^[A-Za-z]:\\ ]] || return 0 ;;
+    esac
+    [[ $path != *$'\n'* ]] || return 0
+    printf '%s\n' "$path"
+}
 ask_echo() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
 unix_path() { wine_answer "winepath -u '$1'" ask_winepath -u "$1"; }
 windows_path() { wine_answer "winepath -w '$1'" ask_winepath -w "$1"; }
