@@ -56,8 +56,8 @@ esac
 # make-guest.sh says in one line why it could not make the guest.
 "$project/tools/install-deps.sh" guest >&2 || guest_failed "could not be made: tools/install-deps.sh guest failed"
 guest=$("$here/make-guest.sh") || exit 3
-# The template prefix this guest made for an earlier tree, if it kept one;
-# without it, the guest makes the tree's own.
+# The template prefixes this guest made for an earlier tree, where it kept
+# them; without one, the guest makes the tree's own.
 "$here/kept-template.sh" restore "$guest" "$tree"
 
 # The guest's memory: what this machine can spare, leaving it 1 GiB, and
