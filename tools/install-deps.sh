@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what building and testing need on Debian 12, if anything is missing:
 # the mingw-w64 cross compilers, Wine (64- and 32-bit), CMake, Ninja, the
-# GoogleTest sources, xmllint (the set-up tests read XML with it), Xvfb (the
+# GoogleTest sources, ccache (the test command's builds), xmllint (the
+# set-up tests read XML with it), Xvfb (the
 # set-up and task tests' prefixes have virtual displays, for notifications), and for
 # the signed release osslsigncode, OpenSSL,
 # SoftHSM with OpenSSL's PKCS#11 engine, and socat (a test's time-stamping
@@ -12,7 +13,7 @@
 #                            debootstrap, QEMU, e2fsprogs' mkfs.ext4 -d
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 cmake ninja-build googletest git
+packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 cmake ninja-build googletest git ccache
           libxml2-utils xvfb osslsigncode openssl softhsm2 libengine-pkcs11-openssl socat)
 if [ "${1:-}" = guest ]; then
     packages=(debootstrap qemu-system-x86 e2fsprogs debian-archive-keyring)

@@ -40,6 +40,15 @@ stop_wine() {
 
 tools/install-deps.sh || exit 1
 
+# The test command's builds go through ccache: the two trees, and the release
+# checks' builds of copies of the sources, compile the same files, and so
+# does every fresh clone. Paths under the project folder reach the compiler
+# relative to the build folder (CCACHE_BASEDIR), so that clones and copies
+# elsewhere share what is cached. CMake takes the launcher from the
+# environment when it first configures a tree; the release command
+# (cmake --workflow --preset release) run on its own does not use it.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
+
 # Name the tests that passed only after Wine failed to start them once: in
 # the tree's run, and in the emulated PC's run of its tests folder.
 name_retried() {
