@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs what building and testing need on Debian 12, if anything is missing:
 # the mingw-w64 cross compilers, Wine (64- and 32-bit), CMake, Ninja, the
-# GoogleTest sources, ccache (the test command's builds), xmllint (the
-# set-up tests read XML with it), Xvfb (the
+# GoogleTest sources, ccache (the 64-bit tree's builds), xmllint (the set-up
+# tests read XML with it), Xvfb (the
 # set-up and task tests' prefixes have virtual displays, for notifications), and for
 # the signed release osslsigncode, OpenSSL,
 # SoftHSM with OpenSSL's PKCS#11 engine, and socat (a test's time-stamping

@@ -40,15 +40,6 @@ stop_wine() {
 
 tools/install-deps.sh || exit 1
 
-# The test command's builds go through ccache: the two trees, and the release
-# checks' builds of copies of the sources, compile the same files, and so
-# does every fresh clone. Paths under the project folder reach the compiler
-# relative to the build folder (CCACHE_BASEDIR), so that clones and copies
-# elsewhere share what is cached. CMake takes the launcher from the
-# environment when it first configures a tree; the release command
-# (cmake --workflow --preset release) run on its own does not use it.
-export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
-
 # Name the tests that passed only after Wine failed to start them once: in
 # the tree's run, and in the emulated PC's run of its tests folder.
 name_retried() {
@@ -75,6 +66,16 @@ configure() { # <preset>
         guest) settings=(-DHALVENOR_WINE_TESTS_WHERE=guest) ;;
         esac
         [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
+    fi
+    if [ "$preset" = x64 ]; then
+        # The 64-bit tree, which ships nothing, compiles through ccache, with
+        # the paths under the project folder given relative to the build
+        # folder (CCACHE_BASEDIR), so that every fresh clone shares what an
+        # earlier one compiled. The 32-bit tree does not: its package is
+        # checked for the build's paths and against a build of a copy at
+        # another path, which the compiler must see as they are.
+        settings=("-DCMAKE_C_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(pwd -P);ccache"
+            "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(pwd -P);ccache")
     fi
     cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
     in_guest=$(wine_tests_in_guest "$preset")

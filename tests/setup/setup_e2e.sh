@@ -57,9 +57,9 @@ user_files_gone() {
 pc_files_gone() { [ ! -e "$pc_folder_unix" ] && [ ! -e "$pc_log_folder_unix" ]; }
 # Where set-up for all users puts things.
 locate_pc() {
-    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
+    pc_folder="$(windows_folder '%ProgramFiles(x86)%')\\halvenor-fix"
     pc_folder_unix=$(unix_path "$pc_folder")
-    pc_log_folder="$(windows_value '%ProgramData%')\\halvenor-fix"
+    pc_log_folder="$(windows_folder '%ProgramData%')\\halvenor-fix"
     pc_log_folder_unix=$(unix_path "$pc_log_folder")
     pc_task=halvenor-fix-all-users
 }

@@ -27,37 +27,52 @@ wine() { wine_started "$dir/wine-run" "$@"; }
 # not answer, before any check of the product reads an empty answer.
 trap 'echo "FAIL: Wine did not answer $(cat "$out/wine-silent" 2>/dev/null), twice: Wine failed, not the product"; exit 1' USR1
 wine_answer() { # <question> <command...>
-    local question=$1 answer attempt
+    local question=$1 answer attempt said
     shift
     for attempt in 1 2; do
+        rm -f "$out/wine-said"
         answer=$("$@")
         if [ -n "$answer" ]; then
             printf '%s\n' "$answer"
             return 0
         fi
-        [ "$attempt" = 2 ] || echo "retried: Wine did not answer $question" >&2
+        said=$(head -n 1 "$out/wine-said" 2>/dev/null)
+        [ "$attempt" = 2 ] || echo "retried: Wine did not answer $question${said:+ (it said \"$said\")}" >&2
     done
     printf '%s' "$question" >"$out/wine-silent"
     kill -USR1 $$
     return 1
 }
-# A path is an answer only if it is one: Wine that fails to start a program
-# may print its own message instead ("ShellExecuteEx failed"), seen once
-# where a path was asked for.
+# A path or value is an answer only if it is one: Wine that fails to start a
+# program may print its own message instead ("ShellExecuteEx failed"), seen
+# once where a path was asked for. What was not an answer is kept for the
+# retry's line.
+not_an_answer() { printf '%s' "$1" >"$out/wine-said"; }
 ask_winepath() {
     local path
     path=$(wine winepath "$1" "$2" 2>/dev/null | tr -d '\r')
     case $1 in
-    -u) [[ $path == /* ]] || return 0 ;;
-    -w) [[ $path =~ ^[A-Za-z]:\\ ]] || return 0 ;;
+    -u) [[ $path == /* ]] || { not_an_answer "$path"; return 0; } ;;
+    -w) [[ $path =~ ^[A-Za-z]:\\ ]] || { not_an_answer "$path"; return 0; } ;;
     esac
-    [[ $path != *$'\n'* ]] || return 0
+    [[ $path != *$'\n'* ]] || { not_an_answer "$path"; return 0; }
     printf '%s\n' "$path"
 }
-ask_echo() { wine cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+# An echoed value is one line with every variable expanded; a folder's is a
+# drive path too.
+ask_echo() { # <text> [what the value must match]
+    local value
+    value=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')
+    if [[ $value == *$'\n'* || $value == *%* ]] || [[ -n ${2:-} && ! $value =~ $2 ]]; then
+        not_an_answer "$value"
+        return 0
+    fi
+    printf '%s\n' "$value"
+}
 unix_path() { wine_answer "winepath -u '$1'" ask_winepath -u "$1"; }
 windows_path() { wine_answer "winepath -w '$1'" ask_winepath -w "$1"; }
 windows_value() { wine_answer "cmd /c echo '$1'" ask_echo "$1"; }
+windows_folder() { wine_answer "cmd /c echo '$1'" ask_echo "$1" '^[A-Za-z]:\\'; }
 # Exports <key> to $out/export.reg; says "missing" for a key that is not
 # there, which reg says in its own words (on its standard output), and
 # nothing when Wine failed.
@@ -102,7 +117,7 @@ else
     user=$(windows_value '%USERDOMAIN%\%USERNAME%')
     ask_sid() { wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1; }
     sid=$(wine_answer "reg query HKU" ask_sid)
-    temp_folder=$(unix_path "$(windows_value '%TEMP%')")
+    temp_folder=$(unix_path "$(windows_folder '%TEMP%')")
     tasks=$(unix_path 'C:\windows\system32\tasks')
     drive_c=$(unix_path 'C:\')
     mkdir -p "$drive_c/Downloads/halvenor-fix"
@@ -313,7 +328,7 @@ definition_value() { # <element> (local name)
 # Where set-up puts things for the profile whose local application data is
 # <folder>: Windows' default, %USERPROFILE%\AppData\Local, when none is given.
 locate() { # [<folder>]
-    local_appdata=${1:-$(windows_value '%USERPROFILE%')\\AppData\\Local}
+    local_appdata=${1:-$(windows_folder '%USERPROFILE%')\\AppData\\Local}
     programs="$local_appdata\\Programs"
     folder="$programs\\halvenor-fix"
     programs_unix=$(unix_path "$programs")

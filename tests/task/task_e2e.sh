@@ -791,7 +791,7 @@ pc_notice)
     set_up
     run_setup "$download" /all-users /quiet
     expect_status 0 "set-up for all users"
-    pc_folder="$(windows_value '%ProgramFiles(x86)%')\\halvenor-fix"
+    pc_folder="$(windows_folder '%ProgramFiles(x86)%')\\halvenor-fix"
     reset_card
     set_fault FailRead 0xF575
     start_tray
@@ -812,7 +812,7 @@ $(tray_calls)"
 $(tray_calls)"
     # Set-up's word to the PC's notices in other sessions, which Wine does
     # not have: the file it makes in the PC's log folder ends the notice.
-    pc_log_folder_unix=$(unix_path "$(windows_value '%ProgramData%')\\halvenor-fix")
+    pc_log_folder_unix=$(unix_path "$(windows_folder '%ProgramData%')\\halvenor-fix")
     touch "$pc_log_folder_unix/halvenor-fix.notices-end"
     expect_notice_gone "the PC's notice told to end by set-up's file"
     rm -f "$pc_log_folder_unix/halvenor-fix.notices-end"
