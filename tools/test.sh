@@ -68,14 +68,18 @@ configure() { # <preset>
         [ -z "${HALVENOR_GUEST_TESTS:-}" ] || settings+=(-DHALVENOR_GUEST_TESTS="$HALVENOR_GUEST_TESTS")
     fi
     if [ "$preset" = x64 ]; then
-        # The 64-bit tree, which ships nothing, compiles through ccache, with
-        # the paths under the project folder given relative to the build
-        # folder (CCACHE_BASEDIR), so that every fresh clone shares what an
-        # earlier one compiled. The 32-bit tree does not: its package is
-        # checked for the build's paths and against a build of a copy at
-        # another path, which the compiler must see as they are.
+        # The 64-bit tree ships nothing and compiles through ccache, with the
+        # paths under the project folder given relative to the build folder
+        # (CCACHE_BASEDIR), so that a fresh clone reuses what an earlier one
+        # compiled.
         settings=("-DCMAKE_C_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(pwd -P);ccache"
             "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(pwd -P);ccache")
+    else
+        # The 32-bit tree's package is checked for the build's paths and
+        # against a build of a copy at another path: no launcher, so that
+        # none kept in its cache or set outside changes the paths the
+        # compiler sees.
+        settings+=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
     fi
     cmake --preset "$preset" "${settings[@]}" >/dev/null || return 1
     in_guest=$(wine_tests_in_guest "$preset")

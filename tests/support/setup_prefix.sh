@@ -36,7 +36,7 @@ wine_answer() { # <question> <command...>
             printf '%s\n' "$answer"
             return 0
         fi
-        said=$(head -n 1 "$out/wine-said" 2>/dev/null)
+        said=$(tr '\n' ' ' <"$out/wine-said" 2>/dev/null)
         [ "$attempt" = 2 ] || echo "retried: Wine did not answer $question${said:+ (it said \"$said\")}" >&2
     done
     printf '%s' "$question" >"$out/wine-silent"
@@ -58,8 +58,8 @@ ask_winepath() {
     [[ $path != *$'\n'* ]] || { not_an_answer "$path"; return 0; }
     printf '%s\n' "$path"
 }
-# An echoed value is one line with every variable expanded; a folder's is a
-# drive path too.
+# An echoed value is one line with every variable expanded, and of its kind:
+# a folder's is a drive path.
 ask_echo() { # <text> [what the value must match]
     local value
     value=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')
@@ -71,8 +71,11 @@ ask_echo() { # <text> [what the value must match]
 }
 unix_path() { wine_answer "winepath -u '$1'" ask_winepath -u "$1"; }
 windows_path() { wine_answer "winepath -w '$1'" ask_winepath -w "$1"; }
-windows_value() { wine_answer "cmd /c echo '$1'" ask_echo "$1"; }
 windows_folder() { wine_answer "cmd /c echo '$1'" ask_echo "$1" '^[A-Za-z]:\\'; }
+# The user as <domain>\<name>.
+windows_user() {
+    wine_answer "cmd /c echo '%USERDOMAIN%\%USERNAME%'" ask_echo '%USERDOMAIN%\%USERNAME%' '^[^\]+\\[^\]+$'
+}
 # Exports <key> to $out/export.reg; says "missing" for a key that is not
 # there, which reg says in its own words (on its standard output), and
 # nothing when Wine failed.
@@ -114,7 +117,7 @@ download='C:\Downloads\halvenor-fix'
 if [ -f "$dir/answers" ]; then
     . "$dir/answers"
 else
-    user=$(windows_value '%USERDOMAIN%\%USERNAME%')
+    user=$(windows_user)
     ask_sid() { wine reg query HKU 2>/dev/null | tr -d '\r' | grep -o 'S-1-5-21-[0-9-]*$' | head -n 1; }
     sid=$(wine_answer "reg query HKU" ask_sid)
     temp_folder=$(unix_path "$(windows_folder '%TEMP%')")
