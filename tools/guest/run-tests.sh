@@ -69,10 +69,11 @@ memory_mib=$((available_mib - 1024))
 [ "$memory_mib" -le 6144 ] || memory_mib=6144
 [ "$memory_mib" -ge 2048 ] ||
     guest_failed "needs 2 GiB of memory, and this machine has ${available_mib:-no} MiB available"
-# The tests CTest runs at once there: one more than its two processors, as
-# much of what the set-up and task cases take is waiting (for a pause
-# between tries, a notice, a time limit) rather than computing.
-jobs=3
+# The tests CTest runs at once there, one per processor. Three at once
+# (b20ff79) finished no sooner when the machine was quiet, and beside a CPU
+# hog each case took longer, long enough that a notice's process made its
+# window later than the task's program waits for it.
+jobs=2
 
 # The job the guest runs, and its status, in the tree.
 jobdir=$tree/guest
